@@ -4,7 +4,6 @@
 #include "platform/threads.h"
 #include "runtime/flags.h"
 #include "runtime/shared_bytes.h"
-#include "runtime/startup.h"
 #include "runtime/statements.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
@@ -49,8 +48,12 @@ struct ComposerState {
 };
 ComposerState composer = {nullptr, 1, nullptr, {}, 0, 0, {-1, -1}, 0, {0, 0}};
 
-// Set by screen re-creation, taken by the next composition.
+// Set by display_invalidate_snapshot, taken by the next composition.
 std::atomic<uint8_t> snapshot_stale{0};
+// The screen re-creations the composer has seen: a new one makes its snapshot stale.
+uint32_t seen_screen_generation = 0;
+
+DisplayStopHandler stop_handler = nullptr;
 
 // --- The ring -----------------------------------------------------------------------------------
 
@@ -117,8 +120,10 @@ int32_t take_slot(int32_t width, int32_t height) {
 // Keeps the snapshot the size of the page's cells and the palette snapshot equal to the page's
 // palette; either change makes the snapshot invalid. False when the buffers cannot be had.
 bool keep_snapshot(const ImageRecord& page, int32_t cell_bytes) {
-    if (snapshot_stale.load() != 0) {
+    uint32_t generation = img_screen_generation.load();
+    if (snapshot_stale.load() != 0 || generation != seen_screen_generation) {
         snapshot_stale.store(0);
+        seen_screen_generation = generation;
         composer.snapshot_valid = 0;
     }
     if (cell_bytes != composer.snapshot_size || composer.snapshot == nullptr) {
@@ -344,6 +349,14 @@ void display_auto() {
     auto_display.store(1);
 }
 
+bool display_composes_alone() {
+    return auto_display.load() != 0;
+}
+
+void display_set_stop_handler(DisplayStopHandler handler) {
+    stop_handler = handler;
+}
+
 void display_invalidate_snapshot() {
     snapshot_stale.store(1);
 }
@@ -380,5 +393,6 @@ void display_thread() {
             sync_lock_keys();
         }
     }
-    rt_shutdown();
+    if (stop_handler != nullptr) stop_handler();
+    for (;;) platform_sleep_ms(1000); // the handler ends the process
 }

@@ -63,15 +63,25 @@ void display_now();
 // Presentation becomes automatic again.
 void display_auto();
 
+// Whether the display thread composes frames on its own just now: presentation is automatic or
+// switching to manual. Screen re-creation then waits for the display side's answer to its hold.
+bool display_composes_alone();
+
 // Marks the composer's copy of the last composed page as stale, so that the next frame is
-// composed in full. Screen re-creation calls it.
+// composed in full. A re-creation of the screen (img_screen_generation) does the same.
 void display_invalidate_snapshot();
 
 // Checks the ring: slots from first_pending to newest own buffers of their size, the others own
 // none. Returns null when it holds, else what is wrong. For tests.
 const char* display_ring_fault();
 
-// The display thread: a pass every 16 ms. It leaves its loop for the shutdown when the window's
-// close box was used or an orderly end was requested; on every second pass it composes a frame
-// while presentation is automatic, and on the others it keeps the lock keys in step.
+// The display thread: a pass every 16 ms. It leaves its loop when the window's close box was used
+// or an orderly end was requested, and then calls the stop handler; on every second pass it
+// composes a frame while presentation is automatic, and on the others it keeps the lock keys in
+// step.
 void display_thread();
+
+// What the display thread calls when it leaves its loop: the orderly end of the process, which
+// the host sets before it starts the thread. It does not return.
+using DisplayStopHandler = void (*)();
+void display_set_stop_handler(DisplayStopHandler handler);

@@ -33,13 +33,13 @@ struct CharacterKey {
 // Keys other than letters, with the character Shift gives. Each character queues itself with no
 // modifier and with Shift.
 constexpr CharacterKey CharacterKeys[] = {
-    {'1', '!', 2, 0, 120 << 8},   {'2', '@', 3, 3 << 8, 121 << 8}, {'3', '#', 4, 0, 122 << 8},
-    {'4', '$', 5, 0, 123 << 8},   {'5', '%', 6, 0, 124 << 8},      {'6', '^', 7, 30, 125 << 8},
-    {'7', '&', 8, 0, 126 << 8},   {'8', '*', 9, 0, 127 << 8},      {'9', '(', 10, 0, 128 << 8},
-    {'0', ')', 11, 0, 129 << 8},  {'-', '_', 12, 31, 130 << 8},    {'=', '+', 13, 0, 131 << 8},
-    {'[', '{', 26, 27, 26 << 8},  {']', '}', 27, 29, 27 << 8},     {'\\', '|', 43, 28, 43 << 8},
-    {';', ':', 39, 0, 39 << 8},   {'\'', '"', 40, 0, 40 << 8},     {'`', '~', 41, 0, 41 << 8},
-    {',', '<', 51, 0, 51 << 8},   {'.', '>', 52, 0, 52 << 8},      {'/', '?', 53, 0, 53 << 8},
+    {'1', '!', 2, 0, 120 << 8},  {'2', '@', 3, 3 << 8, 121 << 8}, {'3', '#', 4, 0, 122 << 8},
+    {'4', '$', 5, 0, 123 << 8},  {'5', '%', 6, 0, 124 << 8},      {'6', '^', 7, 30, 125 << 8},
+    {'7', '&', 8, 0, 126 << 8},  {'8', '*', 9, 0, 127 << 8},      {'9', '(', 10, 0, 128 << 8},
+    {'0', ')', 11, 0, 129 << 8}, {'-', '_', 12, 31, 130 << 8},    {'=', '+', 13, 0, 131 << 8},
+    {'[', '{', 26, 27, 26 << 8}, {']', '}', 27, 29, 27 << 8},     {'\\', '|', 43, 28, 43 << 8},
+    {';', ':', 39, 0, 39 << 8},  {'\'', '"', 40, 0, 40 << 8},     {'`', '~', 41, 0, 41 << 8},
+    {',', '<', 51, 0, 51 << 8},  {'.', '>', 52, 0, 52 << 8},      {'/', '?', 53, 0, 53 << 8},
 };
 
 // Scan codes of the letters A to Z.
@@ -52,11 +52,11 @@ struct ControlKey {
 };
 
 constexpr ControlKey ControlKeys[] = {
-    {8, 14, 8, 8, 127, 14 << 8},       // Backspace
-    {9, 15, 9, 15 << 8, 148 << 8, 0},  // Tab
-    {13, 28, 13, 13, 10, 0},           // Enter
-    {27, 1, 27, 27, 27, 0},            // Esc
-    {32, 57, 32, 32, 32, 0},           // space
+    {8, 14, 8, 8, 127, 14 << 8},      // Backspace
+    {9, 15, 9, 15 << 8, 148 << 8, 0}, // Tab
+    {13, 28, 13, 13, 10, 0},          // Enter
+    {27, 1, 27, 27, 27, 0},           // Esc
+    {32, 57, 32, 32, 32, 0},          // space
 };
 
 struct ExtendedKey {
@@ -90,7 +90,8 @@ constexpr std::array<KeyTableEntry, 512> make_key_table() {
     for (const CharacterKey& k : CharacterKeys) {
         for (int c : {int(k.unshifted), int(k.shifted)}) table[c] = {k.scan, {c, c, k.ctrl, k.alt}};
     }
-    for (const ControlKey& k : ControlKeys) table[k.code] = {k.scan, {k.none, k.shift, k.ctrl, k.alt}};
+    for (const ControlKey& k : ControlKeys)
+        table[k.code] = {k.scan, {k.none, k.shift, k.ctrl, k.alt}};
     for (int f = 0; f < 10; ++f) {
         int s = 59 + f;
         table[256 + s] = {uint8_t(s), {s << 8, (84 + f) << 8, (94 + f) << 8, (104 + f) << 8}};
@@ -176,8 +177,12 @@ void release(int32_t code) {
     }
 }
 
-bool ctrl_held() { return held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL); }
-bool alt_held() { return held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT); }
+bool ctrl_held() {
+    return held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL);
+}
+bool alt_held() {
+    return held(KEY_LEFT_ALT) || held(KEY_RIGHT_ALT);
+}
 
 // The modifier column: the last of Shift, Ctrl and Alt that is held wins.
 int modifier_column() {
@@ -198,14 +203,18 @@ void key_buffer_press(int32_t code) {
     int index = code < 256 ? code : 256 + (code >> 8);
     const KeyTableEntry& entry = KeyTable[size_t(index)];
     if (entry.scan == 0) {
-        if (code < 256) key_buffer_put(uint8_t(code), 0);
-        else key_buffer_put(0, uint8_t(code >> 8));
+        if (code < 256)
+            key_buffer_put(uint8_t(code), 0);
+        else
+            key_buffer_put(0, uint8_t(code >> 8));
         return;
     }
     int32_t value = entry.value[modifier_column()];
     if (value == 0) return;
-    if (value >= 256) key_buffer_put(0, uint8_t(value >> 8));
-    else key_buffer_put(uint8_t(value), entry.scan);
+    if (value >= 256)
+        key_buffer_put(0, uint8_t(value >> 8));
+    else
+        key_buffer_put(uint8_t(value), entry.scan);
 }
 
 void key_down_locked(int32_t code) {
@@ -311,16 +320,20 @@ void sync_lock_keys() {
     for (const auto& [on, code] : lock_keys) {
         std::lock_guard<std::mutex> guard(key_lock);
         if (on == held(code)) continue;
-        if (on) key_down_locked(code);
-        else key_up_locked(code);
+        if (on)
+            key_down_locked(code);
+        else
+            key_up_locked(code);
     }
 }
 
 int32_t key_char_code(int key, bool ctrl, bool shift) {
     int32_t k = key & 0xFF;
     if (ctrl) {
-        if (k == 10) k = 13;
-        else if (k >= 1 && k <= 26) k += shift ? 64 : 96;
+        if (k == 10)
+            k = 13;
+        else if (k >= 1 && k <= 26)
+            k += shift ? 64 : 96;
     }
     return k == 127 ? KEY_DELETE : k;
 }
@@ -331,14 +344,22 @@ int32_t key_special_code(int key) {
         int32_t code;
     };
     static constexpr SpecialKey SpecialKeys[] = {
-        {GLUT_KEY_F11, KEY_F11},           {GLUT_KEY_F12, KEY_F12},
-        {GLUT_KEY_LEFT, KEY_LEFT},         {GLUT_KEY_UP, KEY_UP},
-        {GLUT_KEY_RIGHT, KEY_RIGHT},       {GLUT_KEY_DOWN, KEY_DOWN},
-        {GLUT_KEY_PAGE_UP, KEY_PAGE_UP},   {GLUT_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
-        {GLUT_KEY_HOME, KEY_HOME},         {GLUT_KEY_END, KEY_END},
-        {GLUT_KEY_INSERT, KEY_INSERT},     {GLUT_KEY_SHIFT_L, KEY_LEFT_SHIFT},
-        {GLUT_KEY_SHIFT_R, KEY_RIGHT_SHIFT}, {GLUT_KEY_CTRL_L, KEY_LEFT_CTRL},
-        {GLUT_KEY_CTRL_R, KEY_RIGHT_CTRL}, {GLUT_KEY_ALT_L, KEY_LEFT_ALT},
+        {GLUT_KEY_F11, KEY_F11},
+        {GLUT_KEY_F12, KEY_F12},
+        {GLUT_KEY_LEFT, KEY_LEFT},
+        {GLUT_KEY_UP, KEY_UP},
+        {GLUT_KEY_RIGHT, KEY_RIGHT},
+        {GLUT_KEY_DOWN, KEY_DOWN},
+        {GLUT_KEY_PAGE_UP, KEY_PAGE_UP},
+        {GLUT_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
+        {GLUT_KEY_HOME, KEY_HOME},
+        {GLUT_KEY_END, KEY_END},
+        {GLUT_KEY_INSERT, KEY_INSERT},
+        {GLUT_KEY_SHIFT_L, KEY_LEFT_SHIFT},
+        {GLUT_KEY_SHIFT_R, KEY_RIGHT_SHIFT},
+        {GLUT_KEY_CTRL_L, KEY_LEFT_CTRL},
+        {GLUT_KEY_CTRL_R, KEY_RIGHT_CTRL},
+        {GLUT_KEY_ALT_L, KEY_LEFT_ALT},
         {GLUT_KEY_ALT_R, KEY_RIGHT_ALT},
     };
     if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) return KEY_F1 + (key - GLUT_KEY_F1) * 0x100;

@@ -146,9 +146,7 @@ void window_resized(int width, int height) {
 
 int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {
     switch (kind) {
-    case EVENT_CLOSE:
-        exit_requests.store(exit_requests.load() | 1);
-        return 0;
+    case EVENT_CLOSE: exit_requests.store(exit_requests.load() | 1); return 0;
     case EVENT_KEY:
         if (a != KEY_PAUSE && a != KEY_BREAK) return -1;
         if (b > 0)
@@ -156,9 +154,7 @@ int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {
         else
             key_up(a);
         return 0;
-    case EVENT_MOUSE_MOVE:
-        return 0;
-    default:
-        return -1;
+    case EVENT_MOUSE_MOVE: return 0;
+    default: return -1;
     }
 }

@@ -4,8 +4,8 @@
 #include "display/keyboard.h"
 #include "game/statement.h"
 #include "game/texts.h"
+#include "host/startup.h"
 #include "runtime/clock.h"
-#include "runtime/startup.h"
 #include "screen/text.h"
 
 namespace {

@@ -15,8 +15,8 @@ struct GameState {
     DynString* command;         // the command of the current turn, upper case and trimmed
     int32_t time_limit_minutes; // the time limit, 10 minutes and 0 seconds
     int32_t time_limit_seconds;
-    int32_t time_limit;         // in seconds: 600
-    double deadline;            // time of day (seconds since midnight) at which the time runs out
+    int32_t time_limit; // in seconds: 600
+    double deadline;    // time of day (seconds since midnight) at which the time runs out
     DynString* exit_phrase[WORLD_LOCATION_COUNT + 1]; // indexed 1 to 52
 };
 

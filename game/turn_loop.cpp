@@ -25,13 +25,31 @@ struct CommandText {
 // The command groups without a condition, in the order they are tested. Object commands and TALK
 // follow them, each accepted only at its location.
 constexpr CommandText CommandTexts[] = {
-    {QUIT, "Q"},          {QUIT, "END"},          {QUIT, "QUIT"},     {QUIT, "EXIT"},
-    {HELP, "HELP"},       {HELP, "H"},            {LOOK, "L"},        {LOOK, "LOOK AROUND"},
-    {LOOK, "LOOK"},       {INVENTORY, "I"},       {INVENTORY, "INVENTORY"},
-    {INVENTORY, "INV"},   {INVENTORY, "ITEMS"},   {NORTH, "N"},       {NORTH, "GO NORTH"},
-    {NORTH, "NORTH"},     {EAST, "E"},            {EAST, "GO EAST"},  {EAST, "EAST"},
-    {SOUTH, "S"},         {SOUTH, "GO SOUTH"},    {SOUTH, "SOUTH"},   {WEST, "W"},
-    {WEST, "GO WEST"},    {WEST, "WEST"},
+    {QUIT, "Q"},
+    {QUIT, "END"},
+    {QUIT, "QUIT"},
+    {QUIT, "EXIT"},
+    {HELP, "HELP"},
+    {HELP, "H"},
+    {LOOK, "L"},
+    {LOOK, "LOOK AROUND"},
+    {LOOK, "LOOK"},
+    {INVENTORY, "I"},
+    {INVENTORY, "INVENTORY"},
+    {INVENTORY, "INV"},
+    {INVENTORY, "ITEMS"},
+    {NORTH, "N"},
+    {NORTH, "GO NORTH"},
+    {NORTH, "NORTH"},
+    {EAST, "E"},
+    {EAST, "GO EAST"},
+    {EAST, "EAST"},
+    {SOUTH, "S"},
+    {SOUTH, "GO SOUTH"},
+    {SOUTH, "SOUTH"},
+    {WEST, "W"},
+    {WEST, "GO WEST"},
+    {WEST, "WEST"},
 };
 
 bool command_is(const char* text, uint32_t mark) {
@@ -52,7 +70,8 @@ bool phrase_names(const char* direction, uint32_t mark) {
 // Rows 14 to 16: the compass of the location's exits, drawn from its exit phrase. N and S stand
 // in column 39, above and below the plus sign.
 void print_compass(uint32_t mark) {
-    if (phrase_names("NORTH", mark)) print_text(dstr_concat(dstr_space(COMPASS_INDENT), literal("N")));
+    if (phrase_names("NORTH", mark))
+        print_text(dstr_concat(dstr_space(COMPASS_INDENT), literal("N")));
     print_newline();
     end_statement(mark, STATEMENTS);
     print_text(literal(TEXT_COMPASS_LEFT));
@@ -62,7 +81,8 @@ void print_compass(uint32_t mark) {
     print_text(literal(TEXT_COMPASS_RIGHT));
     print_newline();
     end_statement(mark, STATEMENTS);
-    if (phrase_names("SOUTH", mark)) print_text(dstr_concat(dstr_space(COMPASS_INDENT), literal("S")));
+    if (phrase_names("SOUTH", mark))
+        print_text(dstr_concat(dstr_space(COMPASS_INDENT), literal("S")));
     print_newline();
     end_statement(mark, STATEMENTS);
 }

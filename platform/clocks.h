@@ -5,7 +5,7 @@
 #include <cstdint>
 
 int64_t platform_monotonic_ms();
-int64_t platform_calendar_ms();  // milliseconds since the epoch; -1 when unavailable
+int64_t platform_calendar_ms(); // milliseconds since the epoch; -1 when unavailable
 
 // Milliseconds since local midnight at the calendar instant `epoch_ms`; -1 when the local time
 // cannot be worked out.

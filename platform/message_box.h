@@ -2,8 +2,8 @@
 // server on the calling thread, shows the caption as its title, the text in lines and OK or
 // Yes/No buttons. The default button (OK or Yes) has the focus at first; Tab and the arrow keys
 // move it, Return or space answer with the focused button, Escape answers No (OK in an OK box),
-// and clicks work. A key already held when the box appears counts only once released. A box closed by the window manager, or one
-// that cannot be shown at all, answers MESSAGE_BOX_FAILED.
+// and clicks work. A key already held when the box appears counts only once released. A box closed
+// by the window manager, or one that cannot be shown at all, answers MESSAGE_BOX_FAILED.
 #pragma once
 
 enum MessageBoxButtons { MESSAGE_BOX_OK = 0, MESSAGE_BOX_YES_NO = 4 };

@@ -35,7 +35,8 @@ inline uint16_t shared_load_cell(const uint8_t* p) {
 }
 
 inline void shared_store_cell(uint8_t* p, uint16_t cell) {
-    std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(p)).store(cell, std::memory_order_relaxed);
+    std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(p))
+        .store(cell, std::memory_order_relaxed);
 }
 
 // A 16-bit index word that publishes bytes to another thread (the keyboard buffer's head and
@@ -47,7 +48,8 @@ inline uint16_t shared_load_word_acquire(const uint8_t* p) {
 }
 
 inline void shared_store_word_release(uint8_t* p, uint16_t word) {
-    std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(p)).store(word, std::memory_order_release);
+    std::atomic_ref<uint16_t>(*reinterpret_cast<uint16_t*>(p))
+        .store(word, std::memory_order_release);
 }
 
 // Copies between shared cell storage and plain memory, cell by cell. Sizes are in bytes and even.

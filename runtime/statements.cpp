@@ -2,7 +2,6 @@
 
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "runtime/chain.h"
 #include "runtime/errors.h"
 
 #include <cstdlib>
@@ -29,9 +28,7 @@ uint32_t rt_program_prologue() {
         precision_set = true;
     }
     platform_install_fault_handler(fault_signal_handler);
-    uint32_t mark = dstr_temp_top();
-    chain_restore_check();
-    return mark;
+    return dstr_temp_top();
 }
 
 void rt_exit_thread() {

@@ -25,8 +25,8 @@ inline void stmt_end(uint32_t mark, int32_t line) {
 }
 
 // The program prologue, run by the game's main routine on the program thread before its first
-// statement: full 64-bit precision for the floating-point unit, the arithmetic-fault handler and
-// chain_restore_check. Returns the routine's temporary-string mark.
+// statement: full 64-bit precision for the floating-point unit and the arithmetic-fault handler.
+// Returns the routine's temporary-string mark.
 uint32_t rt_program_prologue();
 
 // Parks the program thread for good; the display thread then ends the process. Never returns.
@@ -37,7 +37,7 @@ uint32_t rt_program_prologue();
 
 // --- Subroutine return points -----------------------------------------------------------------
 struct ReturnStackRecord {
-    int32_t* points;  // return-point numbers
+    int32_t* points; // return-point numbers
     int32_t depth;
     int32_t capacity; // starts at 16,384 entries
 };

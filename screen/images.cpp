@@ -1,6 +1,5 @@
 #include "screen/images.h"
 
-#include "display/frames.h"
 #include "platform/threads.h"
 #include "runtime/errors.h"
 #include "runtime/flags.h"
@@ -31,6 +30,8 @@ CurrentImage display_page{};
 int32_t auto_tall_allowed = 1;
 TextSize pending_text_size = {-1, -1, -1};
 std::atomic<int32_t> display_hold{0};
+std::atomic<uint32_t> img_screen_generation{0};
+bool (*img_display_composes_alone)() = nullptr;
 
 namespace {
 
@@ -356,7 +357,7 @@ void scr_screen(int32_t mode, int32_t passed) {
     }
     if (first != 0 && record_of(first)->mode == mode && !text_size_pending()) return;
     img_hold_display();
-    display_invalidate_snapshot();
+    img_screen_generation.store(img_screen_generation.load() + 1);
     release_screen();
     build_text_screen(take_screen_size());
     img_release_display();
@@ -431,7 +432,8 @@ int32_t scr_image_width(int32_t page_or_handle, int32_t passed) {
 // display side, shutting down, will not answer.
 void img_hold_display() {
     if (hold_depth++ > 0) return;
-    hold_taken = threads_started.load() != 0 && auto_display.load() != 0;
+    hold_taken = threads_started.load() != 0 && img_display_composes_alone != nullptr &&
+                 img_display_composes_alone();
     if (!hold_taken) return;
     if (display_hold.load() == 0) display_hold.store(1);
     while (display_hold.load() != 2) {

@@ -104,9 +104,17 @@ extern TextSize pending_text_size;
 // thread, 2 granted (the display side composes nothing until it is 0 again).
 extern std::atomic<int32_t> display_hold;
 
+// Counts the re-creations of the screen (program thread only writes it). The display side takes a
+// new count as the sign that its copy of the last composed page is stale.
+extern std::atomic<uint32_t> img_screen_generation;
+
+// Whether the display side composes frames on a thread of its own just now, so that a hold must
+// wait for its answer. Set by the layer above before the threads start; while unset, no hold waits.
+extern bool (*img_display_composes_alone)();
+
 // Holds the display side off while the program thread changes what it reads without a lock (a
 // page's data, size, font or palette), and lets it go again. Holds nest; only the outermost
-// waits, and only while the display thread composes on its own.
+// waits, and only once the threads run and the display side composes on its own.
 void img_hold_display();
 void img_release_display();
 

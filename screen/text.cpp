@@ -130,36 +130,17 @@ void cursor_down(ImageRecord* image) {
 bool print_control(uint8_t code, bool last_of_text, bool newline, bool& wrapped) {
     ImageRecord* image = dest();
     switch (code) {
-    case 7:
-        platform_sleep_ms(BELL_PAUSE_MS);
-        return true;
-    case 9:
-        print_tab(last_of_text, newline, wrapped);
-        return true;
+    case 7: platform_sleep_ms(BELL_PAUSE_MS); return true;
+    case 9: print_tab(last_of_text, newline, wrapped); return true;
     case 10:
-    case 13:
-        scr_newline();
-        return true;
-    case 11:
-        set_cursor(image, image->view_top, 1);
-        return true;
-    case 12:
-        scr_cls(0, 0, 0);
-        return true;
-    case 28:
-        cursor_right(image);
-        return true;
-    case 29:
-        cursor_left(image);
-        return true;
-    case 30:
-        cursor_up(image);
-        return true;
-    case 31:
-        cursor_down(image);
-        return true;
-    default:
-        return false;
+    case 13: scr_newline(); return true;
+    case 11: set_cursor(image, image->view_top, 1); return true;
+    case 12: scr_cls(0, 0, 0); return true;
+    case 28: cursor_right(image); return true;
+    case 29: cursor_left(image); return true;
+    case 30: cursor_up(image); return true;
+    case 31: cursor_down(image); return true;
+    default: return false;
     }
 }
 

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test; then builds again
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once more.
+# Installs what is missing, checks the formatting, builds with warnings as errors and runs every
+# test; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
+# once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 jobs=$(nproc)
+
+# Every source file is formatted as .clang-format says.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 tools/build.sh build -DES_TESTS=ON
 (cd build && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config git clang-format
   freeglut3-dev libgl-dev libx11-dev    # the window, OpenGL and the X11 layer beneath FreeGLUT
   console-data                          # the console fonts the glyph tables are generated from
   googletest libgtest-dev libbenchmark-dev

@@ -87,21 +87,13 @@ TEST_F(FrameRingTest, RandomHandOversKeepTheRingSoundAndFramesExact) {
     auto pick = [&](int n) { return int(random() % uint32_t(n)); };
     for (int step = 0; step < 3000; ++step) {
         switch (pick(6)) {
-        case 0:
-            put_cell(1 + pick(25), 1 + pick(80), uint8_t(pick(256)), uint8_t(pick(256)));
-            break;
+        case 0: put_cell(1 + pick(25), 1 + pick(80), uint8_t(pick(256)), uint8_t(pick(256))); break;
         case 1:
             place_cursor(1 + pick(25), 1 + pick(80), pick(2), uint8_t(pick(8)), uint8_t(pick(16)));
             break;
-        case 2:
-            set_blink_phase(pick(2));
-            break;
-        case 3:
-            compose_frame();
-            break;
-        case 4:
-            draw_newest();
-            break;
+        case 2: set_blink_phase(pick(2)); break;
+        case 3: compose_frame(); break;
+        case 4: draw_newest(); break;
         case 5: {
             draw_newest();
             compose_frame();

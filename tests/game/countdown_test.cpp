@@ -25,12 +25,10 @@ TEST(Countdown, ShowsWholeMinutesAndTheSecondsLeftOver) {
         long double left;
         const char* shown; // row 2 from column 32
     } cases[] = {
-        {545.25L, "   9:05.25"}, // 0 before the leading point
-        {600.0L, "  10:0"},
-        {539.7L, "   9:0-.3"},  // rounded to 540 s: 9 minutes and -0.3 s
-        {59.5L, "   1:0-.5"},   // the half second before a whole minute
-        {3.0L, "   0:3"},
-        {0.25L, "   0:.25"},
+        {545.25L, "   9:05.25"},                        // 0 before the leading point
+        {600.0L, "  10:0"},      {539.7L, "   9:0-.3"}, // rounded to 540 s: 9 minutes and -0.3 s
+        {59.5L, "   1:0-.5"},                           // the half second before a whole minute
+        {3.0L, "   0:3"},        {0.25L, "   0:.25"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

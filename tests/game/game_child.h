@@ -4,9 +4,9 @@
 
 #include "display/keyboard.h"
 #include "game/turn_loop.h"
+#include "host/startup.h"
 #include "platform/threads.h"
 #include "runtime/shared_bytes.h"
-#include "runtime/startup.h"
 #include "screen/images.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_script.h"
@@ -27,12 +27,12 @@ inline std::string page_row(int row, int page_number = 0) {
 }
 
 // Waits at most timeout_ms for `condition`; ends the child with a message if it never holds.
-inline void await(const std::function<bool()>& condition, const char* what,
-                  int timeout_ms = 5000) {
+inline void await(const std::function<bool()>& condition, const char* what, int timeout_ms = 5000) {
     for (int waited = 0; !condition(); waited += 2) {
         if (waited >= timeout_ms) {
             fprintf(stderr, "timed out waiting for %s; the screen shows:\n", what);
-            for (int row = 1; row <= 25; ++row) fprintf(stderr, "%2d|%s\n", row, page_row(row).c_str());
+            for (int row = 1; row <= 25; ++row)
+                fprintf(stderr, "%2d|%s\n", row, page_row(row).c_str());
             fflush(stderr);
             _exit(4);
         }

@@ -126,7 +126,8 @@ TEST(TurnLoop, TheFirstTurnScreenRowByRow) {
         for (int row = 3; row <= 25; ++row)
             child_check(page_row(row) == shown[size_t(row - 1)], "page 0 while editing");
         std::string countdown = page_row(2).substr(31, 6);
-        child_check(countdown == "   9:5" || countdown == "  10:0", "countdown at row 2, column 32");
+        child_check(countdown == "   9:5" || countdown == "  10:0",
+                    "countdown at row 2, column 32");
         child_check(page_row(1) == BannerText.lines[1], "row 1");
         _exit(0);
     });
@@ -218,8 +219,8 @@ TEST(CommandEditor, EchoesOnlyWhatItAccepts) {
         start_game();
         await_prompt();
         press(8);
-        for (int32_t code : {int32_t('n'), int32_t('O'), int32_t('1'), int32_t('?'), KEY_UP,
-                             KEY_F1, int32_t(' '), int32_t('r'), int32_t('x'), 8, int32_t('t')})
+        for (int32_t code : {int32_t('n'), int32_t('O'), int32_t('1'), int32_t('?'), KEY_UP, KEY_F1,
+                             int32_t(' '), int32_t('r'), int32_t('x'), 8, int32_t('t')})
             press(code);
         await_row(23, "> NO RT");
         press(13);

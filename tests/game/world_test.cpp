@@ -20,28 +20,20 @@ constexpr std::array<Direction, 4> Directions = {Direction::north, Direction::ea
 
 Direction opposite(Direction d) {
     switch (d) {
-    case Direction::north:
-        return Direction::south;
-    case Direction::east:
-        return Direction::west;
-    case Direction::south:
-        return Direction::north;
-    case Direction::west:
-        return Direction::east;
+    case Direction::north: return Direction::south;
+    case Direction::east: return Direction::west;
+    case Direction::south: return Direction::north;
+    case Direction::west: return Direction::east;
     }
     return d;
 }
 
 const char* word_of(Direction d) {
     switch (d) {
-    case Direction::north:
-        return "NORTH";
-    case Direction::east:
-        return "EAST";
-    case Direction::south:
-        return "SOUTH";
-    case Direction::west:
-        return "WEST";
+    case Direction::north: return "NORTH";
+    case Direction::east: return "EAST";
+    case Direction::south: return "SOUTH";
+    case Direction::west: return "WEST";
     }
     return "";
 }

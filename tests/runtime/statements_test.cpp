@@ -1,8 +1,8 @@
-// The statement check, the subroutine return stack and the orderly end of the process.
-#include "platform/message_box.h"
+// The statement check and the subroutine return stack.
+#include "platform/threads.h"
 #include "runtime/errors.h"
 #include "runtime/statements.h"
-#include "tests/runtime/runtime_child.h"
+#include "tests/support/child_process.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -80,56 +80,6 @@ TEST(StatementCheck, StatementEndReleasesTemporariesAndChecksOnlyWhenAnEventIsPe
     event_pending.store(1);
     stmt_end(mark, 2); // nothing is pending but the flag: the check clears it
     EXPECT_EQ(event_pending.load(), 0);
-}
-
-namespace {
-
-void busy_routine() {
-    uint32_t mark = rt_program_prologue();
-    for (int32_t line = 1;; ++line) stmt_end(mark, line);
-}
-
-} // namespace
-
-// A request to end, from the close box or from rt_end's key, stops a program that is running
-// statements and ends the process with exit code 0 within a few display passes.
-TEST(Shutdown, AStopRequestEndsTheProcessPromptlyWithExitCode0) {
-    for (bool close_box : {false, true}) {
-        SCOPED_TRACE(close_box ? "close box" : "close request");
-        ChildResult r = run_runtime(busy_routine, MESSAGE_BOX_YES, [close_box] {
-            platform_sleep_ms(200);
-            fprintf(stderr, "requested at %lld\n", monotonic_ms());
-            if (close_box) exit_requests.store(1);
-            else close_requested.store(1);
-        });
-        ASSERT_TRUE(r.exited) << r.err;
-        EXPECT_EQ(r.exit_code, 0);
-        long long requested = 0;
-        size_t at = r.err.find("requested at ");
-        ASSERT_NE(at, std::string::npos) << r.err;
-        requested = atoll(r.err.c_str() + at + 13);
-        long long latency = r.end_ms - requested;
-        printf("shutdown took %lld ms\n", latency);
-        EXPECT_LT(latency, 100);
-    }
-}
-
-namespace {
-
-void returning_routine() {
-    rt_program_prologue();
-}
-
-} // namespace
-
-// A routine that returns leaves its thread parked, so a later close request still ends the process.
-TEST(Shutdown, AProgramRoutineThatReturnsStillLetsTheProcessEnd) {
-    ChildResult r = run_runtime(returning_routine, MESSAGE_BOX_YES, [] {
-        platform_sleep_ms(100);
-        exit_requests.store(1);
-    });
-    ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(ReturnStack, GrowsPastItsFirstCapacityAndUnwindsInOrder) {

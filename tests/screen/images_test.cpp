@@ -1,7 +1,5 @@
 #include "screen_start_up.h"
 
-#include "display/frames.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -321,7 +319,7 @@ TEST_F(Pages, RecreationWaitsForTheDisplaySide) {
 TEST_F(Pages, NoHandShakeWhilePresentationIsManual) {
     alarm(20);
     threads_started.store(1);
-    auto_display.store(0);
+    img_display_composes_alone = [] { return false; };
     scr_width(0, 80, 50, 3);
     EXPECT_EQ(page_record(0)->height, 50);
     EXPECT_EQ(display_hold.load(), 0);

@@ -2,7 +2,6 @@
 // without threads or a window, and small readers of page 0.
 #pragma once
 
-#include "display/frames.h"
 #include "runtime/flags.h"
 #include "runtime/low_memory.h"
 #include "runtime/shared_bytes.h"
@@ -18,7 +17,7 @@ inline void screen_start_up() {
     pending_error.store(0);
     threads_started.store(0);
     stop_requested.store(0);
-    auto_display.store(1);
+    img_display_composes_alone = [] { return true; }; // as while presentation is automatic
     display_hold.store(0);
     pending_text_size = {-1, -1, -1};
     font_metrics_init();

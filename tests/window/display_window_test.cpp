@@ -57,7 +57,6 @@ class RuntimeWindow : public ::testing::Test {
         ASSERT_TRUE(tool.exited && tool.exit_code == 0) << path << " failed";
     }
 
-
     bool viewable() {
         WindowGeometry geometry;
         return xwin_geometry(display, window, geometry) && geometry.map_state == IsViewable;

@@ -12,10 +12,10 @@
 // With the argument "pattern" it shows the known page of screen_pattern.h, then waits for keys
 // without changing the page again.
 #include "display/keyboard.h"
+#include "host/startup.h"
 #include "platform/threads.h"
 #include "runtime/clock.h"
 #include "runtime/command_line.h"
-#include "runtime/startup.h"
 #include "runtime/statements.h"
 #include "runtime/strings.h"
 #include "screen/text.h"

@@ -1,7 +1,8 @@
-// Start-up: the command line, the working directory and the chain-state file.
-#include "runtime/chain.h"
+// Start-up and the orderly end: the working directory, the chain-state file and the shutdown.
+#include "host/chain.h"
+#include "platform/message_box.h"
 #include "runtime/command_line.h"
-#include "tests/runtime/runtime_child.h"
+#include "tests/host/host_child.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,9 @@ void put_int(std::vector<uint8_t>* out, int32_t value) {
 }
 
 // A chain-state file: version, directory, then (code, byte count, bytes) records.
-std::vector<uint8_t> chain_file(const std::string& directory,
-                                const std::vector<std::pair<int32_t, std::vector<int32_t>>>& records) {
+std::vector<uint8_t>
+chain_file(const std::string& directory,
+           const std::vector<std::pair<int32_t, std::vector<int32_t>>>& records) {
     std::vector<uint8_t> out;
     put_int(&out, 1);
     put_int(&out, int32_t(directory.size()));
@@ -132,8 +134,8 @@ void make_command_line(const char* line) {
 // A valid file is read, deleted and applied: the working directory changes and the marker leaves
 // the command line. A malformed one stays on disk and changes nothing.
 TEST(Chain, RestoresAValidFileAndLeavesAMalformedOneAlone) {
-    std::filesystem::path work = std::filesystem::temp_directory_path() /
-                                 ("chain-test-" + std::to_string(getpid()));
+    std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("chain-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(work / "saved");
     ASSERT_EQ(chdir(work.c_str()), 0);
     auto write = [&](const std::vector<uint8_t>& bytes) {
@@ -161,4 +163,56 @@ TEST(Chain, RestoresAValidFileAndLeavesAMalformedOneAlone) {
     chain_restore_check();
     EXPECT_EQ(text_of(command_line), "save chainAB1.tmp");
     std::filesystem::remove_all(work);
+}
+
+namespace {
+
+void busy_routine() {
+    uint32_t mark = rt_program_prologue();
+    for (int32_t line = 1;; ++line) stmt_end(mark, line);
+}
+
+} // namespace
+
+// A request to end, from the close box or from rt_end's key, stops a program that is running
+// statements and ends the process with exit code 0 within a few display passes.
+TEST(Shutdown, AStopRequestEndsTheProcessPromptlyWithExitCode0) {
+    for (bool close_box : {false, true}) {
+        SCOPED_TRACE(close_box ? "close box" : "close request");
+        ChildResult r = run_runtime(busy_routine, MESSAGE_BOX_YES, [close_box] {
+            platform_sleep_ms(200);
+            fprintf(stderr, "requested at %lld\n", monotonic_ms());
+            if (close_box)
+                exit_requests.store(1);
+            else
+                close_requested.store(1);
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.exit_code, 0);
+        long long requested = 0;
+        size_t at = r.err.find("requested at ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        requested = atoll(r.err.c_str() + at + 13);
+        long long latency = r.end_ms - requested;
+        printf("shutdown took %lld ms\n", latency);
+        EXPECT_LT(latency, 100);
+    }
+}
+
+namespace {
+
+void returning_routine() {
+    rt_program_prologue();
+}
+
+} // namespace
+
+// A routine that returns leaves its thread parked, so a later close request still ends the process.
+TEST(Shutdown, AProgramRoutineThatReturnsStillLetsTheProcessEnd) {
+    ChildResult r = run_runtime(returning_routine, MESSAGE_BOX_YES, [] {
+        platform_sleep_ms(100);
+        exit_requests.store(1);
+    });
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.exit_code, 0);
 }

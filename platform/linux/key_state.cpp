@@ -21,8 +21,8 @@ bool keysym_held(Display* display, const char keymap[32], KeySym keysym) {
 // The bit of a named indicator in the indicator state, or 0 when the keyboard has none.
 unsigned indicator_bit(Display* display, const char* name) {
     int index = -1;
-    if (!XkbGetNamedIndicator(display, XInternAtom(display, name, False), &index, nullptr,
-                              nullptr, nullptr) ||
+    if (!XkbGetNamedIndicator(display, XInternAtom(display, name, False), &index, nullptr, nullptr,
+                              nullptr) ||
         index < 0 || index >= 32)
         return 0;
     return 1u << index;

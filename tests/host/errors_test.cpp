@@ -2,7 +2,7 @@
 // the message box, then continued or ended as the player answers.
 #include "platform/message_box.h"
 #include "runtime/errors.h"
-#include "tests/runtime/runtime_child.h"
+#include "tests/host/host_child.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -13,11 +13,13 @@ struct ErrorCase {
     const char* name;
     std::vector<ErrorCode> raised; // in one statement, number 10
     int answer;
-    const char* box;               // the one box expected
+    const char* box; // the one box expected
     int exit_code;
     bool next_statement_runs;
 };
 
+// One case a row, its expectations beside it.
+// clang-format off
 const ErrorCase ErrorCases[] = {
     {"yes continues", {9}, MESSAGE_BOX_YES,
      "box: Unhandled Error #9 | Line:10/Subscript out of range/Continue? [Yes/No]", 0, true},
@@ -41,6 +43,7 @@ const ErrorCase ErrorCases[] = {
      "box: Critical Error #313 | Line:10/Source and destination memory have been freed [OK]", 1,
      false},
 };
+// clang-format on
 
 const ErrorCase* current_case;
 

@@ -1,4 +1,4 @@
-#include "runtime/chain.h"
+#include "host/chain.h"
 
 #include "platform/process.h"
 #include "runtime/command_line.h"
@@ -15,7 +15,7 @@
 namespace {
 
 constexpr char CHAIN_MARKER[] = "(unique-tag:=/@*$+-)chain"; // 25 characters
-constexpr size_t MARKER_LENGTH = 32;  // the marker and the rest of the file name
+constexpr size_t MARKER_LENGTH = 32;    // the marker and the rest of the file name
 constexpr size_t FILE_NAME_LENGTH = 12; // "chain" ... ".tmp"
 constexpr int64_t CHAIN_FILE_LIMIT = 1 << 20;
 
@@ -66,30 +66,22 @@ bool record_valid(const ChainRecord& r) {
     switch (r.code) {
     case CHAIN_TEXT_SIZE:
         return n == 8 && within(int_at(r, 0), 1, 255) && within(int_at(r, 1), 1, 255);
-    case CHAIN_PAGE_CELLS:
-        return n >= 4 && n % 2 == 0 && within(int_at(r, 0), 0, 7);
-    case CHAIN_TEXT_COLOURS:
-        return n == 64;
-    case CHAIN_COLOURS:
-        return n == 8 && within(int_at(r, 0), 0, 31) && within(int_at(r, 1), 0, 7);
+    case CHAIN_PAGE_CELLS: return n >= 4 && n % 2 == 0 && within(int_at(r, 0), 0, 7);
+    case CHAIN_TEXT_COLOURS: return n == 64;
+    case CHAIN_COLOURS: return n == 8 && within(int_at(r, 0), 0, 31) && within(int_at(r, 1), 0, 7);
     case CHAIN_CURSOR:
         return n == 20 && within(int_at(r, 2), 0, 1) && within(int_at(r, 3), 0, 31) &&
                within(int_at(r, 4), 0, 31);
-    case CHAIN_PRINT_WINDOW:
-        return n == 8;
-    case CHAIN_DESTINATION:
-        return n == 4 && within(int_at(r, 0), 0, 7);
-    default:
-        return false;
+    case CHAIN_PRINT_WINDOW: return n == 8;
+    case CHAIN_DESTINATION: return n == 4 && within(int_at(r, 0), 0, 7);
+    default: return false;
     }
 }
 
 // Restores one checked record through the screen's own operations.
 void apply_record(const ChainRecord& r) {
     switch (r.code) {
-    case CHAIN_TEXT_SIZE:
-        scr_width(0, int_at(r, 0), int_at(r, 1), 3);
-        break;
+    case CHAIN_TEXT_SIZE: scr_width(0, int_at(r, 0), int_at(r, 1), 3); break;
     case CHAIN_PAGE_CELLS: {
         int32_t slot = img_page(int_at(r, 0));
         if (slot == 0) break;
@@ -106,18 +98,12 @@ void apply_record(const ChainRecord& r) {
                 memcpy(ImageTable.records[PageTable.slots[p]].palette, r.data.data(), 64);
         img_release_display();
         break;
-    case CHAIN_COLOURS:
-        scr_color(int_at(r, 0), int_at(r, 1), 0, 3);
-        break;
+    case CHAIN_COLOURS: scr_color(int_at(r, 0), int_at(r, 1), 0, 3); break;
     case CHAIN_CURSOR:
         scr_locate(int_at(r, 0), int_at(r, 1), int_at(r, 2), int_at(r, 3), int_at(r, 4), 31);
         break;
-    case CHAIN_PRINT_WINDOW:
-        scr_view_print(int_at(r, 0), int_at(r, 1), 1);
-        break;
-    case CHAIN_DESTINATION:
-        scr_set_dest(int_at(r, 0));
-        break;
+    case CHAIN_PRINT_WINDOW: scr_view_print(int_at(r, 0), int_at(r, 1), 1); break;
+    case CHAIN_DESTINATION: scr_set_dest(int_at(r, 0)); break;
     }
 }
 
@@ -158,8 +144,7 @@ bool chain_parse(const uint8_t* bytes, size_t size, ChainState* state) {
         ChainRecord record;
         int32_t length;
         const uint8_t* data;
-        if (!read_int(&r, &record.code) || !read_int(&r, &length) ||
-            !read_bytes(&r, length, &data))
+        if (!read_int(&r, &record.code) || !read_int(&r, &length) || !read_bytes(&r, length, &data))
             return false;
         record.data.assign(data, data + length);
         if (!record_valid(record)) return false;
@@ -175,8 +160,7 @@ void chain_restore_check() {
                      FILE_NAME_LENGTH);
     std::vector<uint8_t> bytes;
     ChainState state;
-    if (!read_whole_file(path, &bytes) || !chain_parse(bytes.data(), bytes.size(), &state))
-        return;
+    if (!read_whole_file(path, &bytes) || !chain_parse(bytes.data(), bytes.size(), &state)) return;
     file_delete(path.c_str());
     if (!state.directory.empty()) platform_set_working_directory(state.directory);
     for (const ChainRecord& record : state.records) apply_record(record);

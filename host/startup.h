@@ -6,8 +6,8 @@
 // They share only the flags of runtime/flags.h.
 #pragma once
 
-#include "runtime/flags.h"
 #include "runtime/command_line.h"
+#include "runtime/flags.h"
 #include "runtime/statements.h"
 
 struct DynString;

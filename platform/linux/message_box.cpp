@@ -311,22 +311,15 @@ int box_key(BoxWindow& box, XKeyEvent& event) {
     switch (keysym) {
     case XK_Return:
     case XK_KP_Enter:
-    case XK_space:
-        return box.buttons[box.focused].answer;
-    case XK_Escape:
-        return box.escape_answer;
+    case XK_space: return box.buttons[box.focused].answer;
+    case XK_Escape: return box.escape_answer;
     case XK_Tab:
     case XK_Right:
-    case XK_Down:
-        move_focus(box, 1);
-        return -1;
+    case XK_Down: move_focus(box, 1); return -1;
     case XK_ISO_Left_Tab:
     case XK_Left:
-    case XK_Up:
-        move_focus(box, -1);
-        return -1;
-    default:
-        return -1;
+    case XK_Up: move_focus(box, -1); return -1;
+    default: return -1;
     }
 }
 
@@ -359,16 +352,10 @@ int box_run(BoxWindow& box) {
             if (!box.has_focus_taken) take_focus(box);
             if (event.xexpose.count == 0) box_draw(box);
             break;
-        case KeyPress:
-            answer = box_key(box, event.xkey);
-            break;
-        case KeyRelease:
-            forget_held_key(box, event.xkey.keycode);
-            break;
+        case KeyPress: answer = box_key(box, event.xkey); break;
+        case KeyRelease: forget_held_key(box, event.xkey.keycode); break;
         case ButtonPress:
-        case ButtonRelease:
-            answer = box_click(box, event.xbutton);
-            break;
+        case ButtonRelease: answer = box_click(box, event.xbutton); break;
         case ClientMessage:
             if (is_close_request(box, event.xclient)) answer = MESSAGE_BOX_FAILED;
             break;

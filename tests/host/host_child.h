@@ -3,8 +3,8 @@
 // and waits; the process ends as the runtime ends it.
 #pragma once
 
+#include "host/startup.h"
 #include "platform/threads.h"
-#include "runtime/startup.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_script.h"
 

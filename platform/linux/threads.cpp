@@ -13,8 +13,7 @@ void platform_sleep_ms(int ms) {
         return;
     }
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) {}
 }
 
 // The futex of the kernel, on the word's own storage: a wait that a writer ends at once.

@@ -1,4 +1,6 @@
-#include "runtime/startup.h"
+#include "host/startup.h"
+
+#include "host/chain.h"
 
 #include "display/frames.h"
 #include "display/keyboard.h"
@@ -26,9 +28,11 @@ void enter_executable_folder() {
     platform_set_working_directory(slash == 0 ? "/" : path.substr(0, slash));
 }
 
-// The program thread runs the routine. A routine that returns (the game never does) parks the
-// thread like the end of the program, so that a later shutdown still finds it parked.
+// The program thread restores a chained program's state, if it was handed one, then runs the
+// routine. A routine that returns (the game never does) parks the thread like the end of the
+// program, so that a later shutdown still finds it parked.
 void program_thread(ProgramRoutine routine) {
+    chain_restore_check();
     routine();
     rt_exit_thread();
 }
@@ -93,6 +97,9 @@ void rt_set_up(int argc, char** argv) {
     font_tables_load();
     scr_screen(0, 1);
     auto_tall_allowed = 1;
+    // The layers below reach the host and each other's upper neighbours only through these.
+    img_display_composes_alone = display_composes_alone;
+    display_set_stop_handler(rt_shutdown);
 }
 
 void rt_start(int argc, char** argv, ProgramRoutine routine) {
@@ -121,7 +128,7 @@ void rt_end() {
     dstr_release_temps(mark, 0);
     // Keys typed before the message appeared do not count.
     while (dstr_release_temps(mark, key_inkey()->len) != 0) platform_sleep_ms(0);
-    auto_display.store(1);
+    display_auto();
     for (;;) {
         platform_sleep_ms(0);
         if (stop_requested.load() != 0) rt_exit_thread();

@@ -63,16 +63,3 @@ void keyboard_init();
 // Brings Caps Lock and Num Lock in step with the X server: a lock turned on shows as a press of
 // its code, turned off as a release. Called by the display thread.
 void sync_lock_keys();
-
-// The key code of a character key: the window layer's byte with the Ctrl translation (Ctrl+letter
-// arrives as 1 to 26 and becomes the letter again; Ctrl+Enter's 10 becomes 13) and 127 as Delete.
-int32_t key_char_code(int key, bool ctrl, bool shift);
-
-// The key code of a window-layer special key, or 0 for a key without one.
-int32_t key_special_code(int key);
-
-// The window layer's key callbacks (pointer positions are ignored).
-void char_key_pressed(unsigned char key, int x, int y);
-void char_key_released(unsigned char key, int x, int y);
-void special_key_pressed(int key, int x, int y);
-void special_key_released(int key, int x, int y);

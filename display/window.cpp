@@ -1,6 +1,7 @@
 #include "display/window.h"
 
 #include "display/frames.h"
+#include "display/key_input.h"
 #include "display/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/threads.h"

@@ -9,6 +9,7 @@
 #include "runtime/print_using.h"
 #include "runtime/string_functions.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 #include "screen/text.h"
 
 namespace {
@@ -49,7 +50,7 @@ void print_countdown(long double left) {
     if (dstr_release_temps(mark, dstr_instr(0, seconds_text, literal("."), 0)) == 2)
         dstr_assign(seconds_text, dstr_concat(literal("0"), seconds_text));
     end_statement(mark, STATEMENTS);
-    scr_locate(2, 32, 0, 0, 0, 3);
+    scr_locate(2, 32, 0, 0, 0, LOCATE_ROW | LOCATE_COLUMN);
     end_statement(mark, STATEMENTS);
     print_using_single(minutes_text, minutes, 0, literal(" ###:"));
     print_text(minutes_text);
@@ -76,7 +77,7 @@ DynString* get_command() {
         end_statement(mark, STATEMENTS);
         scr_pcopy(1, 0);
         end_statement(mark, STATEMENTS);
-        scr_locate(prompt_row, prompt_column, 0, 0, 0, 3);
+        scr_locate(prompt_row, prompt_column, 0, 0, 0, LOCATE_ROW | LOCATE_COLUMN);
         print_line(line);
         end_statement(mark, STATEMENTS);
         code = key_hit();

@@ -1,8 +1,10 @@
 // Key translation and the two key queues, driven as the window layer drives them.
+#include "display/key_input.h"
 #include "display/keyboard.h"
 #include "runtime/flags.h"
 #include "runtime/low_memory.h"
 #include "runtime/strings.h"
+#include "runtime/var_storage.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -65,8 +67,8 @@ const std::vector<KeyCase> KeyCases = {
     {"Tab", 9, {}, bytes({9}), {9, -9}},
     {"Shift A", 'A', {KEY_LEFT_SHIFT}, "A", {65, -65}},
     {"Shift Tab", 9, {KEY_RIGHT_SHIFT}, bytes({0, 15}), {9, -9}},
-    {"Ctrl A", key_char_code(1, true, false), {KEY_LEFT_CTRL}, bytes({1}), {97, -97}},
-    {"Ctrl Enter", key_char_code(10, true, false), {KEY_RIGHT_CTRL}, bytes({10}), {13, -13}},
+    {"Ctrl A", char_key_code(1, true, false), {KEY_LEFT_CTRL}, bytes({1}), {97, -97}},
+    {"Ctrl Enter", char_key_code(10, true, false), {KEY_RIGHT_CTRL}, bytes({10}), {13, -13}},
     {"Ctrl 2", '2', {KEY_LEFT_CTRL}, bytes({0, 3}), {50, -50}},
     {"Alt a", 'a', {KEY_LEFT_ALT}, bytes({0, 30}), {97, -97}},
     {"Alt space", ' ', {KEY_RIGHT_ALT}, "", {32, -32}},
@@ -80,9 +82,9 @@ const std::vector<KeyCase> KeyCases = {
      bytes({0, 107}),
      {KEY_F1 + 0x300, -(KEY_F1 + 0x300)}},
     {"F12", KEY_F12, {}, bytes({0, 134}), {34304, -34304}},
-    {"Delete", key_char_code(127, false, false), {}, bytes({0, 83}), {21248, -21248}},
+    {"Delete", char_key_code(127, false, false), {}, bytes({0, 83}), {21248, -21248}},
     {"Ctrl Backspace",
-     key_char_code(127, true, false),
+     char_key_code(127, true, false),
      {KEY_LEFT_CTRL},
      bytes({0, 147}),
      {21248, -21248}},
@@ -110,17 +112,17 @@ TEST(Keyboard, TranslatesEveryKindOfKeyIntoBothQueues) {
 }
 
 TEST(Keyboard, CtrlTranslationOfTheWindowLayersBytes) {
-    EXPECT_EQ(key_char_code(1, true, false), 'a');
-    EXPECT_EQ(key_char_code(1, true, true), 'A');
-    EXPECT_EQ(key_char_code(26, true, false), 'z');
-    EXPECT_EQ(key_char_code(10, true, false), 13);
-    EXPECT_EQ(key_char_code(10, false, false), 10);
-    EXPECT_EQ(key_char_code(1, false, false), 1);
-    EXPECT_EQ(key_char_code(127, false, false), KEY_DELETE);
-    EXPECT_EQ(key_special_code(GLUT_KEY_F10), 0x4400);
-    EXPECT_EQ(key_special_code(GLUT_KEY_SHIFT_L), KEY_LEFT_SHIFT);
-    EXPECT_EQ(key_special_code(GLUT_KEY_ALT_R), KEY_RIGHT_ALT);
-    EXPECT_EQ(key_special_code(GLUT_KEY_REPEAT_OFF), 0);
+    EXPECT_EQ(char_key_code(1, true, false), 'a');
+    EXPECT_EQ(char_key_code(1, true, true), 'A');
+    EXPECT_EQ(char_key_code(26, true, false), 'z');
+    EXPECT_EQ(char_key_code(10, true, false), 13);
+    EXPECT_EQ(char_key_code(10, false, false), 10);
+    EXPECT_EQ(char_key_code(1, false, false), 1);
+    EXPECT_EQ(char_key_code(127, false, false), KEY_DELETE);
+    EXPECT_EQ(special_key_code(GLUT_KEY_F10), 0x4400);
+    EXPECT_EQ(special_key_code(GLUT_KEY_SHIFT_L), KEY_LEFT_SHIFT);
+    EXPECT_EQ(special_key_code(GLUT_KEY_ALT_R), KEY_RIGHT_ALT);
+    EXPECT_EQ(special_key_code(GLUT_KEY_REPEAT_OFF), 0);
 }
 
 TEST(Keyboard, TheSixteenthKeyIsLostForInkeyButNotForKeyHit) {

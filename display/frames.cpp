@@ -14,7 +14,7 @@
 #include <cstring>
 
 FrameRing frame_ring;
-std::atomic<int32_t> auto_display{1};
+std::atomic<int32_t> auto_display{DISPLAY_AUTOMATIC};
 std::atomic<uint32_t> frame_counter{0};
 
 namespace {
@@ -319,8 +319,8 @@ void compose_page(const ImageRecord& page) {
 
 // Screen re-creation asked the display side to stop: grant it and give the asker the processor.
 void grant_hold() {
-    if (display_hold.load() == 1) {
-        display_hold.store(2);
+    if (display_hold.load() == HOLD_ASKED) {
+        display_hold.store(HOLD_GRANTED);
         platform_sleep_ms(0);
     }
 }
@@ -345,14 +345,14 @@ int32_t display_next_slot(int32_t slot) {
 void compose_frame() {
     // Only a composition that began after the switch to manual was asked for completes it, so
     // that the frame the program waits for shows what it wrote before asking.
-    bool switching = auto_display.load() == -1;
+    bool switching = auto_display.load() == DISPLAY_SWITCHING;
     grant_hold();
     ImageRecord* page = display_page.record.load();
-    if (display_hold.load() == 0 && page != nullptr && display_page.slot.load() != 0)
+    if (display_hold.load() == HOLD_FREE && page != nullptr && display_page.slot.load() != 0)
         compose_page(*page);
     grant_hold();
     assert_ring_valid();
-    if (switching && auto_display.load() == -1) auto_display.store(0);
+    if (switching && auto_display.load() == DISPLAY_SWITCHING) auto_display.store(DISPLAY_MANUAL);
 }
 
 void display_release_older(int32_t newest) {
@@ -364,9 +364,9 @@ void display_release_older(int32_t newest) {
 }
 
 void display_now() {
-    if (auto_display.load() != 0) {
-        auto_display.store(-1);
-        while (auto_display.load() != 0) {
+    if (auto_display.load() != DISPLAY_MANUAL) {
+        auto_display.store(DISPLAY_SWITCHING);
+        while (auto_display.load() != DISPLAY_MANUAL) {
             // A display thread that is shutting down composes no more: park instead of waiting.
             if (stop_requested.load() != 0) rt_exit_thread();
             platform_sleep_ms(1);
@@ -377,11 +377,11 @@ void display_now() {
 }
 
 void display_auto() {
-    auto_display.store(1);
+    auto_display.store(DISPLAY_AUTOMATIC);
 }
 
 bool display_composes_alone() {
-    return auto_display.load() != 0;
+    return auto_display.load() != DISPLAY_MANUAL;
 }
 
 void display_set_stop_handler(DisplayStopHandler handler) {
@@ -418,7 +418,7 @@ void display_thread() {
         platform_sleep_ms(16);
         if (close_requested.load() != 0) break;
         if (composing) {
-            if (auto_display.load() != 0) compose_frame();
+            if (auto_display.load() != DISPLAY_MANUAL) compose_frame();
             frame_counter.store(frame_counter.load() + 1);
         } else {
             sync_lock_keys();

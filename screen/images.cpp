@@ -27,7 +27,7 @@ CurrentImage dest_image{};
 CurrentImage source_image{};
 CurrentImage display_page{};
 
-std::atomic<int32_t> display_hold{0};
+std::atomic<int32_t> display_hold{HOLD_FREE};
 std::atomic<uint32_t> img_screen_generation{0};
 bool (*img_display_composes_alone)() = nullptr;
 
@@ -278,8 +278,8 @@ void img_hold_display() {
     hold_taken = threads_started.load() != 0 && img_display_composes_alone != nullptr &&
                  img_display_composes_alone();
     if (!hold_taken) return;
-    if (display_hold.load() == 0) display_hold.store(1);
-    while (display_hold.load() != 2) {
+    if (display_hold.load() == HOLD_FREE) display_hold.store(HOLD_ASKED);
+    while (display_hold.load() != HOLD_GRANTED) {
         if (stop_requested.load() != 0) rt_exit_thread();
         platform_sleep_ms(0);
     }
@@ -287,6 +287,6 @@ void img_hold_display() {
 
 void img_release_display() {
     if (--hold_depth > 0) return;
-    if (hold_taken) display_hold.store(0);
+    if (hold_taken) display_hold.store(HOLD_FREE);
     hold_taken = false;
 }

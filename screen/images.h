@@ -89,8 +89,11 @@ extern CurrentImage dest_image;
 extern CurrentImage source_image;
 extern CurrentImage display_page;
 
-// The screen re-creation hand-shake with the display side: 0 free, 1 asked for by the program
-// thread, 2 granted (the display side composes nothing until it is 0 again).
+// The screen re-creation hand-shake with the display side: free, asked for by the program thread,
+// granted (the display side composes nothing until it is free again).
+inline constexpr int32_t HOLD_FREE = 0;
+inline constexpr int32_t HOLD_ASKED = 1;
+inline constexpr int32_t HOLD_GRANTED = 2;
 extern std::atomic<int32_t> display_hold;
 
 // Counts the re-creations of the screen (program thread only writes it). The display side takes a

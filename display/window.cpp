@@ -35,6 +35,8 @@ uint8_t resized = 0;                 // set by window_resized, cleared by presen
 // so the first drawing after a resize may still land in buffers of the old size.
 uint8_t redraw = 0;
 
+int32_t requested_scale = 0; // as window_set_requested_scale recorded it; 0: from the desktop
+
 Display* window_display = nullptr; // the toolkit's connection and the window on it
 Window window_id = 0;
 
@@ -82,6 +84,10 @@ void draw_frame(const DisplayFrame& frame) {
 }
 
 } // namespace
+
+void window_set_requested_scale(int32_t scale) {
+    requested_scale = scale;
+}
 
 void window_run(int argc, char** argv) {
     // Mesa's software renderer, where there is no graphics hardware, splits each drawing among

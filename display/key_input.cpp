@@ -45,20 +45,37 @@ int32_t special_key_code(int key) {
     return 0;
 }
 
+void char_key_event(int key, bool ctrl, bool shift, bool press) {
+    int32_t code = char_key_code(key, ctrl, shift);
+    if (press)
+        key_down(code);
+    else
+        key_up(code);
+}
+
+void special_key_event(int key, bool press) {
+    int32_t code = special_key_code(key);
+    if (code == 0) return;
+    if (press)
+        key_down(code);
+    else
+        key_up(code);
+}
+
 void char_key_pressed(unsigned char key, int, int) {
     int modifiers = glutGetModifiers();
-    key_down(char_key_code(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT));
+    char_key_event(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT, true);
 }
 
 void char_key_released(unsigned char key, int, int) {
     int modifiers = glutGetModifiers();
-    key_up(char_key_code(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT));
+    char_key_event(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT, false);
 }
 
 void special_key_pressed(int key, int, int) {
-    if (int32_t code = special_key_code(key)) key_down(code);
+    special_key_event(key, true);
 }
 
 void special_key_released(int key, int, int) {
-    if (int32_t code = special_key_code(key)) key_up(code);
+    special_key_event(key, false);
 }

@@ -48,6 +48,25 @@ void on_pause_key(bool is_break, bool press) {
     window_event_hook(EVENT_KEY, is_break ? KEY_BREAK : KEY_PAUSE, press ? 1 : -1);
 }
 
+// The X11 layer's keys, reported as the toolkit reports them on Windows.
+void on_key(const X11Key& key, bool press) {
+    if (key.kind == X11_KEY_CHARACTER)
+        char_key_event(key.value, key.ctrl, key.shift, press);
+    else if (key.kind == X11_KEY_SPECIAL)
+        special_key_event(key.value, press);
+}
+
+void refresh_keymap(int) {
+    x11_hooks_refresh_keymap();
+}
+
+// Called inside Xlib, which may not be called there: the mapping is read again as soon as the
+// event loop has finished with the events it is reading (a timer of no delay), and key events wait
+// for it meanwhile.
+void on_keymap_changed() {
+    glutTimerFunc(0, refresh_keymap, 0);
+}
+
 void on_exposed() {
     redraw = 1;
 }
@@ -56,11 +75,13 @@ void on_exposed() {
 void mouse_button_ignored(int, int, int, int) {}
 void mouse_motion_ignored(int, int) {}
 
-// What the toolkit lacks: the close request, Pause and Break, the fixed frame.
+// What the toolkit lacks: the close request, Pause and Break, the keys as the keyboard's tables
+// expect them, the fixed frame.
 void install_x11_layer() {
     window_display = glXGetCurrentDisplay();
     window_id = glXGetCurrentDrawable();
-    x11_hooks_install(window_display, window_id, {on_close_request, on_pause_key, on_exposed});
+    x11_hooks_install(window_display, window_id,
+                      {on_close_request, on_pause_key, on_key, on_keymap_changed, on_exposed});
     x11_fix_window_size(window_display, window_id, WINDOW_WIDTH, WINDOW_HEIGHT);
     message_box_set_owner_window(window_id);
 }

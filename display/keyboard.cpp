@@ -138,6 +138,9 @@ uint16_t buffer_advance(uint16_t v) {
 // can wait for the next one instead of polling. Written under key_lock only.
 std::atomic<uint32_t> buffer_arrivals{0};
 
+// Whether the last read of the buffer found it empty. Program thread only (the reader).
+bool inkey_found_empty = false;
+
 // A full buffer (advancing the tail would reach the head) drops the entry.
 void key_buffer_put(uint8_t character, uint8_t scan) {
     uint16_t tail = shared_load_word_acquire(LowMemory + LOW_KEY_TAIL);
@@ -259,18 +262,20 @@ DynString* key_inkey() {
     if (pending_error.load() != 0) return dstr_new(0, 1);
     uint32_t arrivals = buffer_arrivals.load();
     uint16_t head = shared_load_word_acquire(LowMemory + LOW_KEY_HEAD);
-    // The processor is given up on every call. With nothing queued the call waits for a key (or
-    // key_wake_readers), up to 50 ms: a yield alone returns at once when nothing else is runnable,
-    // and the game's waiting loops call this without pause.
-    if (head == shared_load_word_acquire(LowMemory + LOW_KEY_TAIL))
-        platform_wait_word(buffer_arrivals, arrivals, KEY_WAIT_MS);
-    else
-        platform_sleep_ms(0);
     DynString* s = dstr_new(2, 1);
     if (head == shared_load_word_acquire(LowMemory + LOW_KEY_TAIL)) {
+        // A wait is only for a caller that already found the buffer empty, so that a loop that
+        // reads until it is empty ends at once; a key that ends the wait stays queued.
+        if (inkey_found_empty)
+            platform_wait_word(buffer_arrivals, arrivals, KEY_WAIT_MS);
+        else
+            platform_sleep_ms(0);
+        inkey_found_empty = true;
         s->len = 0;
         return s;
     }
+    platform_sleep_ms(0);
+    inkey_found_empty = false;
     uint8_t character = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head);
     uint8_t scan = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head + 1);
     s->data[0] = character;
@@ -309,6 +314,7 @@ void keyboard_init() {
     KeyHitQueue.read_index.store(KeyHitQueue.write_index.load());
     shared_store_word_release(LowMemory + LOW_KEY_HEAD, BUFFER_FIRST);
     shared_store_word_release(LowMemory + LOW_KEY_TAIL, BUFFER_FIRST);
+    inkey_found_empty = false;
 }
 
 void sync_lock_keys() {

@@ -23,12 +23,17 @@ bool accepted(int32_t code) {
     return code == ' ' || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
 }
 
-// Both key queues are emptied: keys typed before the prompt appeared are lost.
+// Both key queues are emptied: keys typed before the prompt appeared are lost. The key-hit queue
+// goes first, as key_hit never waits; then the key buffer, whose reading ends as soon as it is
+// empty. A key that arrives while key_inkey waits stays in both queues, so the editor reads it:
+// reading key_hit after such a wait would discard a key typed after the prompt appeared.
 void flush_keys(uint32_t mark) {
     for (bool more = true; more;) {
-        int32_t code = key_hit();
-        key_inkey();
-        more = code != 0 || key_inkey()->len != 0;
+        more = key_hit() != 0;
+        end_statement(mark, STATEMENTS);
+    }
+    for (bool more = true; more;) {
+        more = key_inkey()->len != 0;
         end_statement(mark, STATEMENTS);
     }
 }

@@ -128,7 +128,8 @@ void rt_end() {
     scr_print(dstr_print_empty, 1);
     scr_print(dstr_from_literal("Press any key to continue", 25), 0);
     dstr_release_temps(mark, 0);
-    // Keys typed before the message appeared do not count.
+    // Keys typed before the message appeared do not count; the reading ends as soon as the buffer
+    // is empty, and a key that came meanwhile waits for the loop below.
     while (dstr_release_temps(mark, key_inkey()->len) != 0) platform_sleep_ms(0);
     display_auto();
     for (;;) {

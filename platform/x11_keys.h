@@ -7,7 +7,8 @@
 // - a character key: the byte of the character that the layout gives with Shift, Caps Lock, Num
 //   Lock and its level shifts (AltGr), but never with Ctrl or Alt, which the keyboard's table
 //   applies itself; with Ctrl held a letter becomes its control code 1 to 26, Enter becomes 10
-//   and Backspace 127, and every other key keeps its character (Ctrl+2 is '2' with Ctrl). Where
+//   and Backspace 127, and every other key keeps its character (Ctrl+2 is '2' with Ctrl); Tab is 9
+//   reported without Ctrl, which would make it Ctrl+I (Ctrl stays held all the same). Where
 //   the layout has no Latin letter on a key, Ctrl takes the letter of the layout's first group, as
 //   shortcuts work on every layout. Delete is the character 127. The character is a byte of
 //   Latin-1; a key whose character has none (dead keys, the euro sign) reports nothing;

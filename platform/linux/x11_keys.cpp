@@ -200,6 +200,9 @@ X11Key x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state) {
     for (const CharacterSymbol& c : CharacterSymbols)
         if (c.symbol == symbol) {
             key.value = key.ctrl ? c.with_ctrl : c.character;
+            // With Ctrl the keyboard reads 1 to 26 as a letter's control code; Tab's 9 goes
+            // without it to stay Tab (the keyboard still holds Ctrl and takes the Ctrl column).
+            if (key.value == 9) key.ctrl = false;
             return key;
         }
     if (symbol >= XK_KP_0 && symbol <= XK_KP_9) {

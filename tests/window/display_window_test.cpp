@@ -73,6 +73,9 @@ class RuntimeWindow : public ::testing::Test {
         ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, start_ms))
             << "no picture of a text screen in a 640x400 client area";
         XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        // The server repeats a key held for 660 ms, which a loaded machine can stretch a press
+        // and its release apart to: no repeats, but where a test holds a key on purpose.
+        XAutoRepeatOff(display);
         XSync(display, False);
     }
 
@@ -339,6 +342,8 @@ TEST_F(RuntimeWindow, CapsLockMakesCapitalsButLeavesCtrlLettersAlone) {
 TEST_F(RuntimeWindow, AHeldKeyRepeatsAsPressesAndIsReleasedOnce) {
     start(false, {});
     ASSERT_FALSE(HasFatalFailure());
+    XAutoRepeatOn(display);
+    XSync(display, False);
     ASSERT_TRUE(xtest_key_down(display, XK_Shift_L));
     sleep_ms(1000);
     ASSERT_TRUE(xtest_key_down(display, XK_x));

@@ -539,8 +539,12 @@ char thread_state(pid_t pid, int tid) {
 class KeysAtOnce : public GameInWindow {
   protected:
     // The program thread: the first thread the process made after its main thread. Then the word
-    // key_inkey waits on, seen while the introduction waits for a key.
+    // key_inkey waits on, seen while the introduction waits for a key. No key repeats from now.
     void watch_program_thread() {
+        // A loaded machine can stretch a press and its release apart until the server repeats
+        // the key (after 660 ms): a command typed twice over would not be the command.
+        XAutoRepeatOff(display);
+        XSync(display, False);
         std::map<int, ThreadUse> threads = proc_thread_use(program.pid);
         ASSERT_GE(threads.size(), 2u);
         program_tid = std::next(threads.begin())->first;

@@ -90,8 +90,10 @@ void echo_keys() {
             next_count = clock_ms() + 100;
         }
         DynString* key = key_inkey();
+        // Read before the log's statements release the key's temporary string.
+        bool hold = key->len == 1 && key->data[0] == 'S';
         if (key->len != 0) log_entry(inkeys, inkey_text(key));
-        if (key->len == 1 && key->data[0] == 'S') platform_sleep_ms(1500);
+        if (hold) platform_sleep_ms(1500);
         end_statement();
         for (int32_t code = key_hit(); code != 0; code = key_hit())
             log_entry(hits, "H " + std::to_string(code));

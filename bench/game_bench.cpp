@@ -1,10 +1,16 @@
 // Empty Streets in a real window on a private Xvfb, played with XTest keys as in the window tests:
-// - the processor time of the whole process (utime + stime from /proc, in % of one core) over a
-//   stretch of time on each screen where the game waits for the player, and at the command prompt
-//   with the countdown running; with each thread's share and how often it wakes up;
+// - the processor time of the whole process (from each thread's schedstat in /proc, in % of one
+//   core) on each screen where the game waits for the player: the median of three windows of S
+//   seconds, with each thread's share and how often it woke up, and all wake-ups together;
+// - the same at the command prompt with the countdown running, for the two ways of presenting a
+//   frame (only its change with a sub-buffer copy, and whole with a swap, which
+//   EMPTY_STREETS_WHOLE_FRAMES=1 forces) at scale 1 and at scale 2 (Xft.dpi 192 on the server),
+//   side by side in one run, so that a loaded machine shows at least their ratio;
 // - the time from the launch to the first picture of the introduction, median of several runs;
 // - the peak resident memory (VmHWM) over a whole game, read just before the last key.
-// Usage: game_bench [--seconds=S] [--runs=N]   (S seconds a screen, 10 by default; N start-ups, 7)
+// Usage: game_bench [--seconds=S] [--runs=N] [--game=PATH]
+//   S seconds a window, 10 by default; N start-ups, 7; PATH another build of the game to measure
+//   (an earlier one, for figures before a change).
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
@@ -34,8 +40,19 @@ namespace {
 constexpr int START_MS = 10000;
 constexpr int REACT_MS = 10000;
 constexpr int SETTLE_MS = 1000;
+constexpr int WINDOWS = 3; // measuring windows a screen; their median is the figure
+constexpr double WAITING_TARGET_PERCENT = 1.5;
+constexpr double WAITING_TARGET_WAKEUPS = 170;
 
 using Clock = std::chrono::steady_clock;
+
+// What the command line asks for.
+struct Options {
+    int measure_ms = 10000;
+    int runs = 7;
+    std::string game = EMPTY_STREETS_PATH;
+};
+Options options;
 
 // Threads in the order they were made: the main thread, then the runtime's program, event-timer
 // and display threads (started in that order); the libraries' threads go by their own names.
@@ -69,13 +86,14 @@ std::string row_text(const TextScreen& screen, int row) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// Reads the window once; false when it shows no complete text screen.
+// Reads the window once, at whatever scale it shows the frame; false when it shows no complete
+// text screen.
 bool read_screen(Game& game) {
     WindowCapture capture;
-    if (!xwin_capture(game.display, game.window, capture) || capture.width != 640 ||
-        capture.height != 400)
-        return false;
-    game.screen = screen_read(capture);
+    if (!xwin_capture(game.display, game.window, capture)) return false;
+    int scale = capture_frame_scale(capture);
+    if (scale == 0) return false;
+    game.screen = screen_read(scale == 1 ? capture : capture_unscaled(capture, scale));
     return game.screen.error.empty();
 }
 
@@ -92,9 +110,17 @@ bool introduction_shows(const TextScreen& screen) {
     return row_text(screen, 3) == IntroductionText.lines[0];
 }
 
-void launch(Game& game) {
-    if (!program_launch(game.program, game.server, EMPTY_STREETS_PATH, {}))
+void launch(Game& game, const std::vector<std::string>& environment = {}) {
+    if (!program_launch(game.program, game.server, options.game, {}, environment))
         fail(game, "the game did not start");
+}
+
+// Ends the game and waits until its window has gone, so that the next launch finds its own.
+void stop(Game& game) {
+    program_stop(game.program);
+    if (!wait_until([&] { return xwin_find_by_title(game.display, "Untitled", 0) == None; },
+                    REACT_MS, 10))
+        fail(game, "the window outlived its program");
 }
 
 void press(Game& game, unsigned long keysym = XK_space) {
@@ -147,64 +173,94 @@ void walk_to(Game& game, Walk& walk, int location) {
 
 // ---- Figures ------------------------------------------------------------------------------
 
-struct Options {
-    int measure_ms = 10000;
-    int runs = 7;
-};
-
-Options parse_options(int argc, char** argv) {
-    Options options;
+void parse_options(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (strncmp(argv[i], "--seconds=", 10) == 0)
             options.measure_ms = int(atof(argv[i] + 10) * 1000);
         else if (strncmp(argv[i], "--runs=", 7) == 0)
             options.runs = atoi(argv[i] + 7);
+        else if (strncmp(argv[i], "--game=", 7) == 0)
+            options.game = argv[i] + 7;
         else {
-            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N] [--game=PATH]\n", argv[0]);
             exit(2);
         }
     }
     options.measure_ms = std::max(options.measure_ms, 100);
     options.runs = std::max(options.runs, 1);
-    return options;
 }
 
-// The CPU of the whole process while it waits on the screen it shows, after a moment to settle;
-// printed with each thread's share.
-void measure_cpu(Game& game, const Options& options, const char* screen, double target) {
-    sleep_ms(std::min(SETTLE_MS, options.measure_ms));
-    pid_t pid = game.program.pid;
-    std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    long long before = proc_cpu_ticks(stat);
-    std::map<int, ThreadUse> threads_before = proc_thread_use(pid);
-    Clock::time_point start = Clock::now();
-    sleep_ms(options.measure_ms);
-    long long after = proc_cpu_ticks(stat);
-    std::map<int, ThreadUse> threads_after = proc_thread_use(pid);
-    double elapsed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (before < 0 || after < 0) fail(game, "the game ended while it was measured");
+// One thread's use over a window: % of one core and wake-ups a second.
+struct ThreadFigure {
+    std::string role;
+    double percent;
+    double wakeups;
+};
 
-    double tick_ms = 1000.0 / double(sysconf(_SC_CLK_TCK));
-    auto percent = [&](long long ticks) { return 100.0 * double(ticks) * tick_ms / elapsed_ms; };
-    double total = percent(after - before);
-    printf("  %-34s %6.2f %%  (target below %.0f %%%s)\n", screen, total, target,
-           total < target ? "" : ", MISSED");
-    // Each thread's share, and how often it woke up a second; threads of one name together.
-    std::vector<std::pair<std::string, ThreadUse>> roles;
+// The whole process over one window of time, and each thread (threads of one name together).
+struct CpuWindow {
+    double percent;
+    double wakeups;
+    std::vector<ThreadFigure> threads;
+};
+
+CpuWindow cpu_window(Game& game, int ms) {
+    pid_t pid = game.program.pid;
+    std::map<int, ThreadUse> before = proc_thread_use(pid);
+    Clock::time_point start = Clock::now();
+    sleep_ms(ms);
+    std::map<int, ThreadUse> after = proc_thread_use(pid);
+    double elapsed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (before.empty() || after.empty()) fail(game, "the game ended while it was measured");
+    CpuWindow window{0, 0, {}};
     size_t index = 0;
-    for (const auto& [tid, use] : threads_after) {
-        ThreadUse was = threads_before.count(tid) ? threads_before[tid] : ThreadUse{"", 0, 0};
+    for (const auto& [tid, use] : after) {
+        ThreadUse was = before.count(tid) ? before[tid] : ThreadUse{"", 0, 0};
         std::string role = thread_role(index++, use);
-        auto same = std::find_if(roles.begin(), roles.end(),
-                                 [&](const auto& r) { return r.first == role; });
-        if (same == roles.end()) same = roles.insert(roles.end(), {role, ThreadUse{role, 0, 0}});
-        same->second.ticks += use.ticks - was.ticks;
-        same->second.wakeups += use.wakeups - was.wakeups;
+        double percent = proc_percent(use.cpu_ns - was.cpu_ns, elapsed_ms);
+        double wakeups = double(use.wakeups - was.wakeups) * 1000.0 / elapsed_ms;
+        auto same = std::find_if(window.threads.begin(), window.threads.end(),
+                                 [&](const ThreadFigure& t) { return t.role == role; });
+        if (same == window.threads.end())
+            same = window.threads.insert(window.threads.end(), {role, 0, 0});
+        same->percent += percent;
+        same->wakeups += wakeups;
+        window.percent += percent;
+        window.wakeups += wakeups;
     }
-    for (const auto& [role, use] : roles)
-        if (use.ticks != 0 || use.wakeups != 0)
-            printf("      %-16s %6.2f %%  %6.0f wake-ups/s\n", role.c_str(), percent(use.ticks),
-                   double(use.wakeups) * 1000.0 / elapsed_ms);
+    return window;
+}
+
+// WINDOWS windows after a moment to settle, in the order of their CPU: the middle one is the
+// figure.
+std::vector<CpuWindow> measure_windows(Game& game, const Options& options) {
+    sleep_ms(std::min(SETTLE_MS, options.measure_ms));
+    std::vector<CpuWindow> windows;
+    for (int i = 0; i < WINDOWS; ++i) windows.push_back(cpu_window(game, options.measure_ms));
+    std::sort(windows.begin(), windows.end(),
+              [](const CpuWindow& a, const CpuWindow& b) { return a.percent < b.percent; });
+    return windows;
+}
+
+// Each window's figures, to show the spread, and the median window's threads.
+void print_windows(const std::vector<CpuWindow>& windows) {
+    printf("      windows:");
+    for (const CpuWindow& w : windows) printf("  %.2f %% %.0f/s", w.percent, w.wakeups);
+    printf("\n");
+    for (const ThreadFigure& t : windows[windows.size() / 2].threads)
+        if (t.percent >= 0.005 || t.wakeups >= 0.5)
+            printf("      %-16s %6.2f %%  %6.1f wake-ups/s\n", t.role.c_str(), t.percent,
+                   t.wakeups);
+}
+
+// A screen where the game waits for the player: the median window against the targets.
+void measure_waiting(Game& game, const Options& options, const char* screen) {
+    std::vector<CpuWindow> windows = measure_windows(game, options);
+    const CpuWindow& w = windows[windows.size() / 2];
+    bool met = w.percent <= WAITING_TARGET_PERCENT && w.wakeups <= WAITING_TARGET_WAKEUPS;
+    printf("  %-34s %6.2f %%  %6.1f wake-ups/s  (targets %.1f %%, %.0f/s%s)\n", screen, w.percent,
+           w.wakeups, WAITING_TARGET_PERCENT, WAITING_TARGET_WAKEUPS, met ? "" : ", MISSED");
+    print_windows(windows);
     fflush(stdout);
 }
 
@@ -222,8 +278,59 @@ double start_up_ms(Game& game) {
         START_MS, 1);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!shown) fail(game, "no introduction");
-    program_stop(game.program);
+    stop(game);
     return ms;
+}
+
+// The command prompt with the countdown running, at `scale` (set through the server's Xft.dpi),
+// with frames presented as the window chooses or forced whole.
+CpuWindow prompt_window(Game& game, const Options& options, int scale, bool whole) {
+    xclient_set_resources(game.display,
+                          scale == 1 ? "" : "Xft.dpi: " + std::to_string(96 * scale) + "\n");
+    std::vector<std::string> environment;
+    if (whole) environment.push_back("EMPTY_STREETS_WHOLE_FRAMES=1");
+    launch(game, environment);
+    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
+    if (game.window == None) fail(game, "no window");
+    await(game, introduction_shows, "the introduction");
+    XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
+    XSync(game.display, False);
+    press(game);
+    await(game, countdown_shows, "the first prompt");
+    WindowCapture capture;
+    if (!xwin_capture(game.display, game.window, capture)) fail(game, "no capture");
+    if (capture_frame_scale(capture) != scale) { // an earlier build, which does not scale
+        printf("  scale %d: this build shows the frame at scale %d\n", scale,
+               capture_frame_scale(capture));
+        stop(game);
+        xclient_set_resources(game.display, "");
+        return {-1, 0, {}};
+    }
+    std::vector<CpuWindow> windows = measure_windows(game, options);
+    CpuWindow w = windows[windows.size() / 2];
+    printf("  scale %d, %-28s %6.2f %%  %6.1f wake-ups/s\n", scale,
+           whole ? "whole frames swapped:" : "changes copied:", w.percent, w.wakeups);
+    print_windows(windows);
+    stop(game);
+    xclient_set_resources(game.display, "");
+    return w;
+}
+
+void prompt_figures(Game& game, const Options& options) {
+    printf("The command prompt, countdown running (about 30 frames a second), median of %d "
+           "windows of %.1f s:\n",
+           WINDOWS, options.measure_ms / 1000.0);
+    for (int scale : {1, 2}) {
+        CpuWindow changes = prompt_window(game, options, scale, false);
+        if (changes.percent < 0) continue;
+        CpuWindow whole = prompt_window(game, options, scale, true);
+        double target = scale == 1 ? 3 : 4;
+        printf("  => scale %d: changes copied %.2f %% (target %.0f %%%s), whole frames %.2f %%, "
+               "ratio %.1f\n",
+               scale, changes.percent, target, changes.percent <= target ? "" : ", MISSED",
+               whole.percent, whole.percent / std::max(changes.percent, 0.01));
+        fflush(stdout);
+    }
 }
 
 void start_up_figures(Game& game, const Options& options) {
@@ -243,24 +350,24 @@ void start_up_figures(Game& game, const Options& options) {
 
 // One whole game, resting on every screen where the game waits for the player.
 void play_and_measure(Game& game, const Options& options) {
-    printf("CPU of the whole process over %.1f s per screen, in %% of one core:\n",
-           options.measure_ms / 1000.0);
+    printf("The screens where the game waits, CPU of the whole process in %% of one core and "
+           "wake-ups a second of all its threads, median of %d windows of %.1f s:\n",
+           WINDOWS, options.measure_ms / 1000.0);
     launch(game);
     game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
     if (game.window == None) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
     XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
     XSync(game.display, False);
-    measure_cpu(game, options, "introduction", 2);
+    measure_waiting(game, options, "introduction");
 
     press(game);
     await(game, countdown_shows, "the first prompt");
-    measure_cpu(game, options, "command prompt, countdown running", 6);
 
     command(game, "help");
     await(
         game, [](const TextScreen& s) { return row_text(s, 1) == HelpText.lines[0]; }, "help");
-    measure_cpu(game, options, "help (in its pause)", 2);
+    measure_waiting(game, options, "help (in its pause)");
     press(game);
     sleep_ms(200);
     press(game);
@@ -271,7 +378,7 @@ void play_and_measure(Game& game, const Options& options) {
     command(game, "look");
     await(
         game, [](const TextScreen& s) { return row_text(s, 3) == TEXT_PRESS_ANY_KEY; }, "look");
-    measure_cpu(game, options, "look", 2);
+    measure_waiting(game, options, "look");
     press(game);
     await_turn(game, ++walk.moves);
 
@@ -280,7 +387,7 @@ void play_and_measure(Game& game, const Options& options) {
     await(
         game, [](const TextScreen& s) { return row_text(s, 1) == ResponseExamineCar.lines[0]; },
         "the car");
-    measure_cpu(game, options, "object response (EXAMINE CAR)", 2);
+    measure_waiting(game, options, "object response (EXAMINE CAR)");
     press(game);
     await_turn(game, ++walk.moves);
 
@@ -293,12 +400,12 @@ void play_and_measure(Game& game, const Options& options) {
     press(game);
     await(
         game, [](const TextScreen& s) { return row_text(s, 6) == TEXT_THANKS; }, "the credits");
-    measure_cpu(game, options, "closing credits", 2);
+    measure_waiting(game, options, "closing credits");
     press(game);
     await(
         game, [](const TextScreen& s) { return row_text(s, 25) == "Press any key to continue"; },
         "Press any key to continue");
-    measure_cpu(game, options, "Press any key to continue", 2);
+    measure_waiting(game, options, "Press any key to continue");
 
     std::string status = "/proc/" + std::to_string(game.program.pid) + "/status";
     long long peak_kb = proc_status_field(status, "VmHWM");
@@ -318,7 +425,7 @@ void play_and_measure(Game& game, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options = parse_options(argc, argv);
+    parse_options(argc, argv);
     Game game;
     if (!xserver_start(game.server)) {
         fprintf(stderr, "game_bench: no Xvfb\n");
@@ -327,6 +434,7 @@ int main(int argc, char** argv) {
     game.display = xclient_open(game.server);
     if (game.display == nullptr) fail(game, "no connection to Xvfb");
     start_up_figures(game, options);
+    prompt_figures(game, options);
     play_and_measure(game, options);
     XCloseDisplay(game.display);
     xserver_stop(game.server);

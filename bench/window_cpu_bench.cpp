@@ -1,6 +1,7 @@
 // The CPU the whole process takes over 10 s while its window shows an unchanged page and the
 // program waits in key_inkey: the key_echo test program in its pattern mode, on a private Xvfb.
-// Read from /proc: utime + stime of the process, and of each of its threads, before and after.
+// Read from /proc: the processor time of each thread in ns (schedstat) and its voluntary context
+// switches (its wake-ups), before and after.
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/wait.h"
 #include "tests/window/support/xclient.h"
@@ -67,29 +68,32 @@ int main() {
         return 1;
     }
     sleep_ms(SETTLE_MS);
-    std::string stat = "/proc/" + std::to_string(program.pid) + "/stat";
-    long long before = proc_cpu_ticks(stat);
+    long long before = proc_cpu_ns(program.pid);
     std::map<int, ThreadUse> threads_before = proc_thread_use(program.pid);
     sleep_ms(MEASURE_MS);
-    long long after = proc_cpu_ticks(stat);
+    long long after = proc_cpu_ns(program.pid);
     std::map<int, ThreadUse> threads_after = proc_thread_use(program.pid);
     program_stop(program);
     XCloseDisplay(display);
     xserver_stop(server);
 
-    auto percent = [](long long ticks) { return proc_percent(ticks, MEASURE_MS); };
+    auto percent = [](long long ns) { return proc_percent(ns, MEASURE_MS); };
     printf(
         "CPU of the process over %d s, unchanged page, waiting in key_inkey: %.2f %% of one core "
-        "(target below 2 %%)\n",
+        "(target below 1.5 %%)\n",
         MEASURE_MS / 1000, percent(after - before));
     printf(
         "  (for scale, on this machine a thread that only sleeps 1 ms at a time takes %.2f %%)\n",
         one_ms_sleeper_percent());
     int index = 0;
+    double wakeups = 0;
     for (const auto& [tid, use] : threads_after) {
-        long long start = threads_before.count(tid) ? threads_before[tid].ticks : 0;
-        printf("  thread %-7d %-30s %6.2f %%\n", tid, thread_role(index++),
-               percent(use.ticks - start));
+        ThreadUse was = threads_before.count(tid) ? threads_before[tid] : ThreadUse{"", 0, 0};
+        double per_second = double(use.wakeups - was.wakeups) * 1000.0 / MEASURE_MS;
+        wakeups += per_second;
+        printf("  thread %-7d %-30s %6.2f %%  %6.1f wake-ups/s\n", tid, thread_role(index++),
+               percent(use.cpu_ns - was.cpu_ns), per_second);
     }
+    printf("  all threads together: %.1f wake-ups/s (target at most 170)\n", wakeups);
     return 0;
 }

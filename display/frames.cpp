@@ -9,9 +9,11 @@
 #include "screen/images.h"
 #include "screen/palette.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 FrameRing frame_ring;
 std::atomic<int32_t> auto_display{DISPLAY_AUTOMATIC};
@@ -34,6 +36,12 @@ struct CursorShape {
     bool operator==(const CursorShape&) const = default;
 };
 
+// The columns of one row of cells that were redrawn: first > last when none was.
+struct RedrawnSpan {
+    int32_t first;
+    int32_t last;
+};
+
 // What the composer keeps between calls: the page as last composed. Used by one composing thread
 // at a time; auto_display hands it from the display thread to the program thread and back.
 struct ComposerState {
@@ -46,8 +54,9 @@ struct ComposerState {
     CellPosition last_cursor;
     uint8_t last_cursor_visible;
     CursorShape last_cursor_shape;
+    std::vector<RedrawnSpan> spans; // for each row of cells, the columns redrawn in this frame
 };
-ComposerState composer = {nullptr, 1, nullptr, {}, 0, 0, {-1, -1}, 0, {0, 0}};
+ComposerState composer = {nullptr, 1, nullptr, {}, 0, 0, {-1, -1}, 0, {0, 0}, {}};
 
 // Set by display_invalidate_snapshot, taken by the next composition.
 std::atomic<uint8_t> snapshot_stale{0};
@@ -55,6 +64,10 @@ std::atomic<uint8_t> snapshot_stale{0};
 uint32_t seen_screen_generation = 0;
 
 DisplayStopHandler stop_handler = nullptr;
+std::atomic<FramePublishedHandler> published_handler{nullptr}; // set by the window
+
+// The display thread's pass: one composition, the blink's count and the lock keys.
+constexpr int DISPLAY_PASS_MS = 32;
 
 // --- The ring -----------------------------------------------------------------------------------
 
@@ -235,10 +248,32 @@ void draw_cursor(uint32_t* pixels, int32_t frame_width, int32_t left, int32_t to
     }
 }
 
-// Publishes slot k as the newest frame; its fields and pixels are complete.
+// Publishes slot k as the newest frame; its fields and pixels are complete. The window is then
+// woken to draw it.
 void publish(int32_t k) {
     frame_ring.newest.store(k, std::memory_order_release);
     if (frame_ring.first_pending.load() == 0) frame_ring.first_pending.store(k);
+    if (FramePublishedHandler handler = published_handler.load()) handler();
+}
+
+int64_t area(const FrameRect& r) {
+    return int64_t(r.width) * r.height;
+}
+
+// The change of a frame composed over its predecessor: the rectangles of the redrawn cells, row
+// by row, and, while the window has not drawn the predecessor, the predecessor's change too.
+FrameChange incremental_change(const RedrawnSpan* spans, int32_t rows, int32_t cell_width,
+                               int32_t cell_height, const DisplayFrame& predecessor) {
+    FrameChange change{};
+    for (int32_t y = 0; y < rows; ++y)
+        if (spans[y].first <= spans[y].last)
+            display_change_add(change,
+                               {spans[y].first * cell_width, y * cell_height,
+                                (spans[y].last - spans[y].first + 1) * cell_width, cell_height});
+    if (!predecessor.drawn.load(std::memory_order_acquire))
+        for (int32_t i = 0; i < predecessor.change.count; ++i)
+            display_change_add(change, predecessor.change.rects[i]);
+    return change;
 }
 
 // Steps 2 to 12 of a composition: the frame of `page`, when something visible changed.
@@ -283,6 +318,7 @@ void compose_page(const ImageRecord& page) {
     DisplayFrame& frame = frame_ring.slots[k];
     bool incremental = valid && previous != 0 && frame_ring.slots[previous].size == frame.size;
     if (incremental) memcpy(frame.pixels, frame_ring.slots[previous].pixels, size_t(frame.size));
+    composer.spans.assign(size_t(page.height), RedrawnSpan{page.width, -1});
 
     const uint32_t* palette = composer.palette_snapshot;
     CursorRows cursor_shape_rows = cursor_rows(cell_height, shape.start, shape.end);
@@ -297,6 +333,9 @@ void compose_page(const ImageRecord& page) {
                           (is_cursor && (blink_changed || visibility_changed || shape_changed)) ||
                           (cursor_moved && here == composer.last_cursor);
             if (!redraw) continue;
+            RedrawnSpan& span = composer.spans[size_t(y)];
+            span.first = std::min(span.first, x);
+            span.last = std::max(span.last, x);
             uint32_t fg = attr & 15, bg = (attr >> 4) & 7;
             if ((attr & ATTR_BLINK) && blink_phase) fg = bg;
             GlyphRows glyph = font_glyph(font, character);
@@ -308,6 +347,11 @@ void compose_page(const ImageRecord& page) {
         }
     }
     memcpy(snapshot, cells, size_t(cell_bytes));
+    if (incremental)
+        frame.change = incremental_change(composer.spans.data(), page.height, cell_width,
+                                          cell_height, frame_ring.slots[previous]);
+    else
+        frame.change = {1, {{0, 0, frame_width, frame_height}}};
 
     composer.last_blink_phase = blink_phase;
     composer.last_cursor = cursor;
@@ -340,6 +384,43 @@ void assert_ring_valid() {
 
 int32_t display_next_slot(int32_t slot) {
     return slot >= FRAME_SLOTS ? 1 : slot + 1;
+}
+
+FrameRect display_rect_union(const FrameRect& a, const FrameRect& b) {
+    int32_t left = std::min(a.left, b.left), top = std::min(a.top, b.top);
+    int32_t right = std::max(a.left + a.width, b.left + b.width);
+    int32_t bottom = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+void display_change_add(FrameChange& change, FrameRect rect) {
+    if (rect.width <= 0 || rect.height <= 0) return;
+    FrameRect rects[FRAME_CHANGE_RECTS + 1];
+    int32_t count = change.count;
+    std::copy(change.rects, change.rects + count, rects);
+    rects[count++] = rect;
+    while (count > FRAME_CHANGE_RECTS) {
+        int32_t join_a = 0, join_b = 1;
+        int64_t least_waste = INT64_MAX;
+        for (int32_t a = 0; a < count; ++a)
+            for (int32_t b = a + 1; b < count; ++b) {
+                int64_t waste =
+                    area(display_rect_union(rects[a], rects[b])) - area(rects[a]) - area(rects[b]);
+                if (waste < least_waste) {
+                    least_waste = waste;
+                    join_a = a;
+                    join_b = b;
+                }
+            }
+        rects[join_a] = display_rect_union(rects[join_a], rects[join_b]);
+        rects[join_b] = rects[--count];
+    }
+    std::copy(rects, rects + count, change.rects);
+    change.count = count;
+}
+
+void display_set_published_handler(FramePublishedHandler handler) {
+    published_handler.store(handler);
 }
 
 void compose_frame() {
@@ -413,16 +494,13 @@ const char* display_ring_fault() {
 }
 
 void display_thread() {
-    for (bool composing = false;; composing = !composing) {
+    for (;;) {
         if (exit_requests.load() != 0) break;
-        platform_sleep_ms(16);
+        platform_sleep_ms(DISPLAY_PASS_MS);
         if (close_requested.load() != 0) break;
-        if (composing) {
-            if (auto_display.load() != DISPLAY_MANUAL) compose_frame();
-            frame_counter.store(frame_counter.load() + 1);
-        } else {
-            sync_lock_keys();
-        }
+        if (auto_display.load() != DISPLAY_MANUAL) compose_frame();
+        frame_counter.store(frame_counter.load() + 1);
+        sync_lock_keys();
     }
     if (stop_handler != nullptr) stop_handler();
     for (;;) platform_sleep_ms(1000); // the handler ends the process

@@ -14,12 +14,31 @@
 
 inline constexpr int32_t FRAME_SLOTS = 64;
 
+// A rectangle of a frame, in frame pixels.
+struct FrameRect {
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+};
+
+// Where a frame differs from the last frame the window had drawn when it was composed: a few
+// rectangles that together cover every changed pixel (they may cover more). A frame composed
+// while its predecessor was still undrawn also covers its predecessor's change, so that the
+// window, drawing only the newest frame, misses no change of a frame it skipped.
+inline constexpr int32_t FRAME_CHANGE_RECTS = 4;
+struct FrameChange {
+    int32_t count; // rectangles in use; 0: the frame shows what its predecessor showed
+    FrameRect rects[FRAME_CHANGE_RECTS];
+};
+
 // One composed frame.
 struct DisplayFrame {
     uint32_t* pixels; // width * height pixels 0xAARRGGBB, row-major, top row first; null: none
     int32_t width;    // in pixels
     int32_t height;
     int32_t size;                    // width * height * 4 bytes
+    FrameChange change;              // written by the composer before the frame is published
     std::atomic<uint8_t> releasable; // set by the drawing side: a newer frame exists
     std::atomic<uint8_t> drawn;      // set by the drawing side once the frame has been drawn
 };
@@ -45,6 +64,18 @@ extern std::atomic<uint32_t> frame_counter;
 
 // The slot after `slot` in the ring (64 is followed by 1).
 int32_t display_next_slot(int32_t slot);
+
+// The smallest rectangle that holds both.
+FrameRect display_rect_union(const FrameRect& a, const FrameRect& b);
+
+// Adds `rect` to `change`. Past FRAME_CHANGE_RECTS rectangles the two whose joint bounding box
+// wastes the least area are joined into it.
+void display_change_add(FrameChange& change, FrameRect rect);
+
+// What the composing side calls after it published a frame: the window's wake-up, which the
+// window sets when it exists. It may be called on the display thread or the program thread.
+using FramePublishedHandler = void (*)();
+void display_set_published_handler(FramePublishedHandler handler);
 
 // Composes the next frame from the display page and publishes it as the ring's newest, when
 // something visible changed since the last one: cells, palette, the cursor's place or visibility,
@@ -78,10 +109,11 @@ void display_invalidate_snapshot();
 // none. Returns null when it holds, else what is wrong. For tests.
 const char* display_ring_fault();
 
-// The display thread: a pass every 16 ms. It leaves its loop when the window's close box was used
-// or an orderly end was requested, and then calls the stop handler; on every second pass it
-// composes a frame while presentation is automatic, and on the others it keeps the lock keys in
-// step.
+// The display thread: a pass about every 32 ms. It leaves its loop when the window's close box was
+// used or an orderly end was requested, and then calls the stop handler; in every pass it
+// composes a frame while presentation is automatic and keeps the lock keys in step. (One pass
+// does what two passes of 16 ms did, one composing and one keeping the lock keys: the same
+// cadence of frames and of the blink with half the wake-ups.)
 void display_thread();
 
 // What the display thread calls when it leaves its loop: the orderly end of the process, which

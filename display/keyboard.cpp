@@ -233,6 +233,7 @@ void key_down_locked(int32_t code) {
         key_buffer_press(code);
     }
     sleep_wake.store(1);
+    rt_wake_program();
 }
 
 void key_up_locked(int32_t code) {

@@ -10,7 +10,11 @@
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <GL/glxext.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -19,7 +23,15 @@ constexpr int WINDOW_HEIGHT = 552;
 // Without a window manager the window would otherwise be placed at (-1, -1).
 constexpr int WINDOW_LEFT = 64;
 constexpr int WINDOW_TOP = 64;
+// The frame of the 80 by 25 text screen, whose size decides the scale the desktop asks for.
+constexpr int TEXT_FRAME_WIDTH = 640;
+constexpr int TEXT_FRAME_HEIGHT = 400;
+// While a frame waits to be drawn (the Pause key holds the program, the window has not taken the
+// frame's size yet, or a drawing must be repeated), the window looks again this often.
 constexpr unsigned PRESENT_INTERVAL_MS = 8;
+// Set to 1 to draw and swap every frame whole: the way for a window system without a sub-buffer
+// copy, chosen by hand to compare the two (the benchmarks do).
+constexpr char WHOLE_FRAMES_VARIABLE[] = "EMPTY_STREETS_WHOLE_FRAMES";
 
 enum WindowEventKind { EVENT_CLOSE = 1, EVENT_KEY = 2, EVENT_MOUSE_MOVE = 3 };
 
@@ -36,9 +48,35 @@ uint8_t resized = 0;                 // set by window_resized, cleared by presen
 uint8_t redraw = 0;
 
 int32_t requested_scale = 0; // as window_set_requested_scale recorded it; 0: from the desktop
+int32_t scale = 1;           // window pixels per frame pixel, in each direction
+
+// How frames reach the screen. A frame is drawn into the back buffer and either swapped whole
+// or, where the GL offers a sub-buffer copy, only its change is drawn and copied to the front.
+// After a swap the back buffer's contents are undefined, so the next partial presentation first
+// draws the whole frame into it; from then on the back buffer always holds the whole picture.
+struct Presentation {
+    PFNGLXCOPYSUBBUFFERMESAPROC copy_sub_buffer; // null: every frame is drawn and swapped whole
+    uint8_t whole_next;    // the next frame is drawn and swapped whole (first, after a pause)
+    uint8_t back_complete; // the back buffer holds the whole picture the window shows
+    uint8_t tick_armed;    // present_tick is due
+    uint8_t woken;         // published frames wake the window; else it looks every 8 ms
+};
+Presentation presentation = {nullptr, 1, 0, 0, 0};
+
+// Set by the composing side when it wakes the window, cleared by present_frame: frames published
+// meanwhile need no wake-up of their own.
+std::atomic<uint8_t> wake_sent{0};
 
 Display* window_display = nullptr; // the toolkit's connection and the window on it
 Window window_id = 0;
+
+// Looks again at the frames in PRESENT_INTERVAL_MS (0: at once), unless a look is already due.
+// Redisplays posted while the window is being drawn are dropped by the toolkit; timers are not.
+void arm_present_tick(unsigned ms) {
+    if (presentation.tick_armed) return;
+    presentation.tick_armed = 1;
+    glutTimerFunc(ms, present_tick, 0);
+}
 
 void on_close_request() {
     window_event_hook(EVENT_CLOSE, 0, 0);
@@ -69,39 +107,123 @@ void on_keymap_changed() {
 
 void on_exposed() {
     redraw = 1;
+    arm_present_tick(0);
+}
+
+// A frame was published: the window draws it at once.
+void on_woken() {
+    arm_present_tick(0);
+}
+
+// The composing side, after it published a frame: wakes the main thread, unless a wake-up is
+// already on its way and present_frame has not run since (it will then find this frame too).
+void frame_published() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (wake_sent.load() != 0) return;
+    wake_sent.store(1);
+    x11_wake_window();
 }
 
 // The game reads no mouse state: these take the toolkit's mouse events and do nothing.
 void mouse_button_ignored(int, int, int, int) {}
 void mouse_motion_ignored(int, int) {}
 
+// The GL's sub-buffer copy, where its GLX offers one.
+PFNGLXCOPYSUBBUFFERMESAPROC find_copy_sub_buffer(Display* display) {
+    const char* forced = getenv(WHOLE_FRAMES_VARIABLE);
+    if (forced != nullptr && strcmp(forced, "1") == 0) return nullptr;
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions == nullptr || strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr)
+        return nullptr;
+    return reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+}
+
+// Moves the window, at its usual place, far enough up and left that `width` by `height` fits the
+// screen (a large scale may otherwise put part of it beyond the edge).
+void place_on_screen(int width, int height) {
+    int left = std::max(0, std::min(WINDOW_LEFT, glutGet(GLUT_SCREEN_WIDTH) - width));
+    int top = std::max(0, std::min(WINDOW_TOP, glutGet(GLUT_SCREEN_HEIGHT) - height));
+    if (left != WINDOW_LEFT || top != WINDOW_TOP) glutPositionWindow(left, top);
+}
+
 // What the toolkit lacks: the close request, Pause and Break, the keys as the keyboard's tables
-// expect them, the fixed frame.
+// expect them, the fixed frame, the wake-up; and
+// the scale, which the desktop decides unless the player asked for one, reduced to fit the
+// screen either way.
 void install_x11_layer() {
     window_display = glXGetCurrentDisplay();
     window_id = glXGetCurrentDrawable();
-    x11_hooks_install(window_display, window_id,
-                      {on_close_request, on_pause_key, on_key, on_keymap_changed, on_exposed});
+    x11_hooks_install(
+        window_display, window_id,
+        {on_close_request, on_pause_key, on_key, on_keymap_changed, on_exposed, on_woken});
     x11_fix_window_size(window_display, window_id, WINDOW_WIDTH, WINDOW_HEIGHT);
     message_box_set_owner_window(window_id);
+    scale = x11_scale_that_fits(
+        window_display, requested_scale > 0 ? requested_scale : x11_desktop_scale(window_display),
+        TEXT_FRAME_WIDTH, TEXT_FRAME_HEIGHT);
+    message_box_set_scale(scale);
+    place_on_screen(TEXT_FRAME_WIDTH * scale, TEXT_FRAME_HEIGHT * scale);
+    presentation.copy_sub_buffer = find_copy_sub_buffer(window_display);
+    presentation.woken = x11_can_wake_window();
+    if (presentation.woken) display_set_published_handler(frame_published);
+    arm_present_tick(0); // a frame composed before the window could be woken
 }
 
-// One frame pixel per window pixel, the frame's top row at the top of the window.
-void draw_frame(const DisplayFrame& frame) {
+// The GL's state for drawing frames: window pixels, the origin at the top left.
+void prepare_drawing() {
     for (GLenum capability :
          {GL_TEXTURE_2D, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_MATERIAL, GL_DEPTH_TEST, GL_LIGHTING})
         glDisable(capability);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glViewport(0, 0, window_size.width, window_size.height);
     glOrtho(0, window_size.width, window_size.height, 0, -1, 1);
-    glRasterPos2f(0, 0);
-    glPixelZoom(1, -1);
-    glDrawPixels(frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels);
+    glPixelZoom(GLfloat(scale), GLfloat(-scale));
+}
+
+// Draws `rect` of the frame into the back buffer, each frame pixel a block of scale by scale
+// window pixels.
+void draw_rect(const DisplayFrame& frame, const FrameRect& rect) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, rect.left);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, rect.top);
+    glRasterPos2f(GLfloat(rect.left * scale), GLfloat(rect.top * scale));
+    glDrawPixels(rect.width, rect.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels);
+}
+
+void draw_whole(const DisplayFrame& frame) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    draw_rect(frame, {0, 0, frame.width, frame.height});
+}
+
+// Draws the frame's change into a back buffer that holds the whole picture (drawing it whole
+// first when it may not) and copies the change to the front. The copy takes the bounding box of
+// the change's rectangles in one piece (the back buffer is complete, so the box shows the frame
+// there too): one copy a frame, so that no one looking at the window sees some rectangles of a
+// frame before the others.
+void present_change(const DisplayFrame& frame) {
+    if (frame.change.count == 0) return;
+    if (!presentation.back_complete)
+        draw_whole(frame);
+    else
+        for (int32_t i = 0; i < frame.change.count; ++i) draw_rect(frame, frame.change.rects[i]);
+    presentation.back_complete = 1;
+    FrameRect box = frame.change.rects[0];
+    for (int32_t i = 1; i < frame.change.count; ++i)
+        box = display_rect_union(box, frame.change.rects[i]);
+    presentation.copy_sub_buffer(window_display, window_id, box.left * scale,
+                                 window_size.height - (box.top + box.height) * scale,
+                                 box.width * scale, box.height * scale);
+}
+
+void present_whole(const DisplayFrame& frame) {
+    draw_whole(frame);
+    glutSwapBuffers();
+    presentation.back_complete = 0;
 }
 
 } // namespace
@@ -122,7 +244,6 @@ void window_run(int argc, char** argv) {
     glutCreateWindow("Untitled");
     install_x11_layer();
     glutDisplayFunc(present_frame);
-    glutTimerFunc(PRESENT_INTERVAL_MS, present_tick, 0);
     glutKeyboardFunc(char_key_pressed);
     glutKeyboardUpFunc(char_key_released);
     glutSpecialFunc(special_key_pressed);
@@ -138,7 +259,11 @@ void window_run(int argc, char** argv) {
     for (;;) platform_sleep_ms(1000);
 }
 
+// The window is woken when a frame is published, rather than looking for one every 8 ms: a
+// waiting screen then costs the main thread nothing.
 void present_frame() {
+    wake_sent.store(0);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (frame_ring.first_pending.load(std::memory_order_acquire) == 0) return;
     int32_t newest = frame_ring.newest.load(std::memory_order_acquire);
     display_release_older(newest);
@@ -146,30 +271,45 @@ void present_frame() {
     if (frame.drawn.load() && !resized && !redraw) return;
     bool after_resize = resized != 0;
     resized = 0;
-    if (frame.width != window_size.width || frame.height != window_size.height) {
-        x11_fix_window_size(window_display, window_id, frame.width, frame.height);
-        glutReshapeWindow(frame.width, frame.height);
-        glutPostRedisplay();
+    int32_t width = frame.width * scale, height = frame.height * scale;
+    if (width != window_size.width || height != window_size.height) {
+        x11_fix_window_size(window_display, window_id, width, height);
+        glutReshapeWindow(width, height);
+        arm_present_tick(PRESENT_INTERVAL_MS);
         return;
     }
     // While the Pause key holds the program the window keeps its picture; the newest frame stays
-    // undrawn, so that it is shown as soon as the pause ends.
-    if (pause_active.load() != 0) return;
+    // undrawn, so that it is shown, whole, as soon as the pause ends.
+    if (pause_active.load() != 0) {
+        presentation.whole_next = 1;
+        arm_present_tick(PRESENT_INTERVAL_MS);
+        return;
+    }
     frame.drawn.store(1, std::memory_order_release);
+    bool whole = presentation.copy_sub_buffer == nullptr || presentation.whole_next || redraw ||
+                 after_resize;
     redraw = after_resize;
-    draw_frame(frame);
+    if (redraw) arm_present_tick(PRESENT_INTERVAL_MS);
+    presentation.whole_next = 0;
+    prepare_drawing();
+    if (whole)
+        present_whole(frame);
+    else
+        present_change(frame);
     display_release_older(frame_ring.newest.load(std::memory_order_acquire));
-    glutSwapBuffers();
 }
 
 void present_tick(int) {
+    presentation.tick_armed = 0;
     glutPostRedisplay();
-    glutTimerFunc(PRESENT_INTERVAL_MS, present_tick, 0);
+    // Without a way to be woken the window looks for a new frame every 8 ms, as it always did.
+    if (!presentation.woken) arm_present_tick(PRESENT_INTERVAL_MS);
 }
 
 void window_resized(int width, int height) {
     window_size = {width, height};
     resized = 1;
+    arm_present_tick(0);
 }
 
 int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {

@@ -1,8 +1,14 @@
 // The window: created on the main thread, which then runs the window system's event loop. Every
-// window callback runs on the main thread. The window's client area follows the size of the
-// frames it shows (640 by 400 for the 80 by 25 screen); its size is fixed, a close request keeps
-// it open until the process ends, and the Pause and Break keys reach the keyboard through
-// window_event_hook.
+// window callback runs on the main thread. The window shows each frame at a whole-number scale N
+// (each frame pixel an N by N block), and its client area follows the size of the frames it
+// shows times N (640 by 400 for the 80 by 25 screen at N = 1); its size is fixed, a close
+// request keeps it open until the process ends, and the Pause and Break keys reach the keyboard
+// through window_event_hook.
+//
+// A frame is presented when it is published: the composing side wakes the main thread. Where the
+// GL offers a sub-buffer copy only the frame's change is drawn and copied to the screen; after an
+// exposure, a resize or a pause, and where there is no such copy, the frame is drawn and swapped
+// whole. EMPTY_STREETS_WHOLE_FRAMES=1 in the environment draws every frame whole, to compare.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +23,12 @@ void window_set_requested_scale(int32_t scale);
 void window_run(int argc, char** argv);
 
 // The display callback: draws the newest frame when it has not been drawn yet (or the window was
-// resized or exposed) and swaps the buffers, unless the Pause key holds the program. A frame of
-// another size than the window first makes the window take the frame's size.
+// resized or exposed) and presents it, unless the Pause key holds the program. A frame of another
+// size than the window (times the scale) first makes the window take that size.
 void present_frame();
 
-// The timer callback: asks for a redisplay every 8 ms.
+// The timer callback: asks for a redisplay. It runs when a frame was published, and every 8 ms
+// while a frame waits to be drawn (during a pause, until the window has the frame's size).
 void present_tick(int value);
 
 // The reshape callback: records the client area's new size.

@@ -9,6 +9,7 @@
 #include "platform/threads.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "runtime/flags.h"
 #include "runtime/low_memory.h"
 #include "runtime/var_storage.h"
 #include "screen/fonts.h"
@@ -63,9 +64,10 @@ bool visit_interval_timers() {
 }
 
 // With no timer armed nothing can fall due: the thread then only waits for the end, which the
-// shutdown signals through this word, looking again every 100 ms.
+// shutdown signals through this word. It looks again every second all the same (rather than
+// every 100 ms: ten wake-ups a second for nothing on every waiting screen).
 std::atomic<uint32_t> timer_thread_wake{0};
-constexpr int IDLE_TIMER_WAIT_MS = 100;
+constexpr int IDLE_TIMER_WAIT_MS = 1000;
 
 } // namespace
 
@@ -147,6 +149,7 @@ void rt_shutdown() {
     timer_thread_wake.store(timer_thread_wake.load() + 1);
     platform_wake_word(timer_thread_wake);
     key_wake_readers();
+    rt_wake_program();
     while (threads_done_mask() != 3) platform_sleep_ms(16);
     files_close_all();
     rt_exit_process(0);

@@ -27,3 +27,7 @@ int xlib_message_box(const char* text, const char* caption, int buttons, bool sy
 
 // The game window, once it exists, so that boxes are centred over it; 0 for none.
 void message_box_set_owner_window(unsigned long window);
+
+// The game window's scale (window pixels per frame pixel): boxes are drawn at the same scale, their
+// text in a larger font, so that they read as well as the window. 1 until set.
+void message_box_set_scale(int scale);

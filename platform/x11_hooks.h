@@ -14,6 +14,9 @@
 // - Exposure of the window is reported (and still passed on), so that its picture is redrawn.
 // - The window's size is fixed through its size hints, so that the window manager gives it no
 //   sizing border and keeps it at that size.
+// - Another thread can wake the thread that reads the toolkit's connection (x11_wake_window): an
+//   event of the layer's own, sent on a connection of its own, which the converters take.
+// - The whole-number scale the desktop asks for, from its declared density (Xft.dpi).
 //
 // The handlers run inside Xlib, on the thread that reads the toolkit's connection, while Xlib
 // holds its lock: they must make no Xlib call.
@@ -30,6 +33,7 @@ struct X11WindowHandlers {
     // The keyboard mapping changed: call x11_hooks_refresh_keymap soon, outside the converters.
     void (*keymap_changed)();
     void (*exposed)();
+    void (*woken)(); // x11_wake_window was called
 };
 
 // Hooks the window's events on `display` (the toolkit's connection): installs the event
@@ -45,3 +49,20 @@ void x11_hooks_refresh_keymap();
 // size. The first call also withdraws and re-maps the window, so that the window manager takes
 // the hints afresh and drops its sizing handle. A call with the size already fixed does nothing.
 void x11_fix_window_size(_XDisplay* display, unsigned long window, int width, int height);
+
+// Wakes the thread that reads the toolkit's connection: sends the window an event that the
+// converters take and report as `woken`. Any thread may call it once the hooks are installed;
+// before that, or without an X server, it does nothing. Calls on different threads must not
+// overlap.
+void x11_wake_window();
+
+// Whether x11_wake_window can wake the window: its connection could be opened.
+bool x11_can_wake_window();
+
+// The scale the desktop asks for: the X server's Xft.dpi resource divided by 96 and rounded
+// down, at least 1; 1 without the resource.
+int x11_desktop_scale(_XDisplay* display);
+
+// `scale`, reduced while a frame of frame_width by frame_height pixels so scaled would not fit
+// the screen (at least 1): a window larger than the screen cannot be seen whole.
+int x11_scale_that_fits(_XDisplay* display, int scale, int frame_width, int frame_height);

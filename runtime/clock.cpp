@@ -3,6 +3,7 @@
 #include "platform/clocks.h"
 #include "platform/threads.h"
 #include "runtime/errors.h"
+#include "runtime/flags.h"
 #include "runtime/statements.h"
 
 #include <cmath>
@@ -15,6 +16,10 @@ constexpr uint32_t MS_PER_DAY = 86400000;
 // Whether rt_limit has granted a pass. limit_last itself cannot tell: in the first millisecond of
 // the process the clock reads 0.
 bool limit_started = false;
+// How often an untimed rt_sleep looks again although program_wake did not change.
+constexpr int UNTIMED_WAIT_LOOK_MS = 1000;
+// rt_limit sleeps the last of its wait exactly, so that the pass keeps its place on the grid.
+constexpr int LIMIT_LAST_SLEEP_MS = 9;
 } // namespace
 
 uint32_t time_base_clock;
@@ -51,29 +56,35 @@ double rt_timer(double accuracy, int32_t accuracy_given) {
     return accuracy_given ? t : double(float(t));
 }
 
+// The untimed wait sleeps on program_wake, which every key press, a pause and the stop change,
+// rather than in 9 ms slices: the slices woke the program thread 111 times a second on the help
+// screen. A timed wait sleeps until its end, or until the word changes, and finishes with one
+// exact short sleep as before. A wake-up that nothing sent (there is none) is looked for every
+// second all the same.
 void rt_sleep(int32_t seconds, int32_t seconds_given) {
     if (pending_error.load() != 0) return;
     sleep_wake.store(0);
     int64_t start = seconds_given ? clock_ms() : 0;
     double wait = seconds_given ? seconds * 1000.0 : 0;
     for (;;) {
+        uint32_t seen = program_wake.load();
         stmt_check(0);
         if (sleep_wake.load() != 0 || stop_requested.load() != 0) return;
-        if (wait <= 0) {
-            platform_sleep_ms(9);
-            continue;
+        int timeout = UNTIMED_WAIT_LOOK_MS;
+        if (wait > 0) {
+            int64_t now = clock_ms();
+            if (start > now) return;
+            double elapsed = double(now - start);
+            if (elapsed >= wait) return;
+            int remaining = int(wait - elapsed);
+            if (remaining < 1) remaining = 1;
+            if (remaining < 10) {
+                platform_sleep_ms(remaining);
+                return;
+            }
+            timeout = remaining;
         }
-        int64_t now = clock_ms();
-        if (start > now) return;
-        double elapsed = double(now - start);
-        if (elapsed >= wait) return;
-        int remaining = int(wait - elapsed);
-        if (remaining < 1) remaining = 1;
-        if (remaining < 10) {
-            platform_sleep_ms(remaining);
-            return;
-        }
-        platform_sleep_ms(9);
+        platform_wait_word(program_wake, seen, timeout);
     }
 }
 
@@ -94,6 +105,7 @@ void rt_limit(double rate) {
         return;
     }
     for (;;) {
+        uint32_t seen = program_wake.load();
         double now = double(clock_ms());
         // The last pass may lie up to a millisecond ahead of the clock, which counts whole
         // milliseconds; only a clock that went back by more than a period starts a new grid.
@@ -115,7 +127,12 @@ void rt_limit(double rate) {
             limit_last += period;
             return;
         }
-        platform_sleep_ms(9);
+        // Until the last few milliseconds before the pass is due, which are slept exactly, or
+        // until a pause or the stop changes program_wake (keys do too, and only cost another
+        // look): two wake-ups a pass rather than one every 9 ms.
+        // A stop or a pause that came before `seen` was read changes the word no more.
+        if (stop_requested.load() != 0 || pause_active.load() != 0) stmt_check(0);
+        platform_wait_word(program_wake, seen, remaining - LIMIT_LAST_SLEEP_MS);
         stmt_check(0);
     }
 }

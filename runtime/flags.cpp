@@ -1,5 +1,7 @@
 #include "runtime/flags.h"
 
+#include "platform/threads.h"
+
 std::atomic<int32_t> event_pending{0};
 std::atomic<int32_t> pending_error{0};
 std::atomic<int32_t> error_line{0};
@@ -10,6 +12,14 @@ std::atomic<int32_t> exit_requests{0};
 std::atomic<int32_t> sleep_wake{0};
 std::atomic<int32_t> threads_started{0};
 ThreadsDone threads_done{};
+std::atomic<uint32_t> program_wake{0};
+
+// Two threads may write at once (the keys on the main thread, the stop on the display thread):
+// a lost count still leaves the word changed, which is all a sleeper looks for.
+void rt_wake_program() {
+    program_wake.store(program_wake.load() + 1);
+    platform_wake_word(program_wake);
+}
 
 int32_t threads_done_mask() {
     return (threads_done.program_parked.load() ? 1 : 0) | (threads_done.timer_ended.load() ? 2 : 0);

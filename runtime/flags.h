@@ -15,6 +15,13 @@ extern std::atomic<int32_t> exit_requests;   // bit 0: the window's close box wa
 extern std::atomic<int32_t> sleep_wake;      // a key was pressed since rt_sleep began
 extern std::atomic<int32_t> threads_started; // the program and event-timer threads run
 
+// Changes whenever the program thread's timed waits must look again: on every key press (the
+// Pause key included, and the key that ends a pause) and at the stop. rt_sleep and rt_limit sleep
+// on it instead of polling, so that a waiting screen does not wake the program thread every few
+// milliseconds. Writers call rt_wake_program, which changes it and wakes the sleeper.
+extern std::atomic<uint32_t> program_wake;
+void rt_wake_program();
+
 // Which threads have finished: bit 0 the program thread has parked, bit 1 the event-timer thread
 // has ended. Each bit has a byte of its own, because the two are set by different threads and a
 // load-or-store of one shared word could lose the other's bit.

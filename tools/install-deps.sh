@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkg-config git clang-format
   freeglut3-dev libgl-dev libx11-dev    # the window, OpenGL and the X11 layer beneath FreeGLUT
   console-data                          # the console fonts the glyph tables are generated from
+  xfonts-base                           # larger "fixed" fonts for the message box at scale 2 and up
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libxtst-dev openbox wmctrl faketime   # real-window tests
   x11-xkb-utils xkb-data                # a second keyboard layout (setxkbmap) in them

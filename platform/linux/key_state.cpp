@@ -28,6 +28,41 @@ unsigned indicator_bit(Display* display, const char* name) {
     return 1u << index;
 }
 
+// The lock keys' indicators, followed through the keyboard extension's indicator events: a look
+// at them costs no round trip to the server (which polling every 32 ms did), only a look at the
+// connection for events that came.
+struct LockKeyWatch {
+    unsigned caps_lock; // the indicators' bits, looked up by name once
+    unsigned num_lock;
+    bool by_events; // false: the extension sends no events, the state is asked for each time
+    int xkb_event;  // the extension's event type
+    unsigned state; // the indicator state as last reported
+};
+
+LockKeyWatch watch_lock_keys(Display* display) {
+    LockKeyWatch watch{};
+    watch.caps_lock = indicator_bit(display, "Caps Lock");
+    watch.num_lock = indicator_bit(display, "Num Lock");
+    int opcode = 0, error_base = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    watch.by_events =
+        XkbQueryExtension(display, &opcode, &watch.xkb_event, &error_base, &major, &minor) &&
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbIndicatorStateNotify, XkbAllIndicatorsMask,
+                              XkbAllIndicatorsMask);
+    // Asked after the events were selected, so that no change falls between the two.
+    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &watch.state) != Success) watch.state = 0;
+    return watch;
+}
+
+// Takes the events that came on the connection; the last indicator event holds the state.
+void take_indicator_events(Display* display, LockKeyWatch& watch) {
+    while (XPending(display) > 0) {
+        XkbEvent event;
+        XNextEvent(display, &event.core);
+        if (event.type == watch.xkb_event && event.any.xkb_type == XkbIndicatorStateNotify)
+            watch.state = event.indicators.state;
+    }
+}
+
 } // namespace
 
 PlatformModifierKeys platform_modifier_keys() {
@@ -49,12 +84,12 @@ PlatformLockKeys platform_lock_keys() {
     PlatformLockKeys keys{};
     Display* display = key_state_display();
     if (display == nullptr) return keys;
-    // The indicators are looked up by name once; afterwards one request reads them all.
-    static const unsigned caps_lock = indicator_bit(display, "Caps Lock");
-    static const unsigned num_lock = indicator_bit(display, "Num Lock");
-    unsigned state = 0;
-    if (XkbGetIndicatorState(display, XkbUseCoreKbd, &state) != Success) return keys;
-    keys.caps_lock = (state & caps_lock) != 0;
-    keys.num_lock = (state & num_lock) != 0;
+    static LockKeyWatch watch = watch_lock_keys(display);
+    if (watch.by_events)
+        take_indicator_events(display, watch);
+    else
+        XkbGetIndicatorState(display, XkbUseCoreKbd, &watch.state);
+    keys.caps_lock = (watch.state & watch.caps_lock) != 0;
+    keys.num_lock = (watch.state & watch.num_lock) != 0;
     return keys;
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -26,11 +27,35 @@ namespace {
 // Set by the main thread once the game window exists, read by the thread that shows a box.
 std::atomic<unsigned long> owner_window{0};
 
-constexpr int box_margin = 16;
-constexpr int box_min_width = 220;
-constexpr int button_width = 80;
-constexpr int button_height = 26;
-constexpr int button_gap = 12;
+// The box is drawn at the game window's scale, so that it reads as well as the window beside it.
+std::atomic<int> box_scale{1};
+
+// Sizes in pixels at scale 1; each is multiplied by the scale.
+struct BoxMetrics {
+    int margin;
+    int min_width;
+    int button_width;
+    int button_height;
+    int button_gap;
+    int focus_inset; // the focused button's inner frame
+};
+constexpr BoxMetrics UNSCALED_METRICS = {16, 220, 80, 26, 12, 3};
+
+BoxMetrics scaled_metrics(int scale) {
+    const BoxMetrics& m = UNSCALED_METRICS;
+    return {m.margin * scale,        m.min_width * scale,  m.button_width * scale,
+            m.button_height * scale, m.button_gap * scale, m.focus_inset * scale};
+}
+
+// The text's font at scale 1 is the server's "fixed" (13 pixels high). At a larger scale the
+// first of these, in a size of 13 pixels times the scale or down to three quarters of that, is
+// taken: the larger bitmaps of "fixed", then a scalable sans-serif, then any scalable font.
+constexpr int UNSCALED_FONT_PIXELS = 13;
+constexpr const char* SCALED_FONT_PATTERNS[] = {
+    "-misc-fixed-medium-r-normal--%d-*-*-*-c-*-iso8859-1",
+    "-*-helvetica-medium-r-normal--%d-*-*-*-p-*-iso8859-1",
+    "-*-*-medium-r-normal--%d-*-*-*-*-*-iso8859-1",
+};
 constexpr unsigned long background_rgb = 0xd8d8d8;
 constexpr unsigned long button_face_rgb = 0xf4f4f4;
 
@@ -49,6 +74,7 @@ constexpr BoxButton yes_no_buttons[] = {
 
 // One box on the screen. Focus starts on the first button, which is the default one.
 struct BoxWindow {
+    BoxMetrics metrics;
     Display* display;
     Window window;
     GC gc;
@@ -106,25 +132,31 @@ void box_measure(BoxWindow& box) {
     int text_width = 0;
     for (const std::string& line : box.lines)
         text_width = std::max(text_width, XTextWidth(box.font, line.data(), int(line.size())));
-    int buttons_width = box.button_count * button_width + (box.button_count - 1) * button_gap;
+    int buttons_width = box.button_count * box.metrics.button_width +
+                        (box.button_count - 1) * box.metrics.button_gap;
     int screen = DefaultScreen(box.display);
-    box.width = std::max({text_width, buttons_width, box_min_width}) + 2 * box_margin;
+    box.width =
+        std::max({text_width, buttons_width, box.metrics.min_width}) + 2 * box.metrics.margin;
     box.width = std::min(box.width, DisplayWidth(box.display, screen));
-    box.height = 3 * box_margin + int(box.lines.size()) * line_height(box) + button_height;
+    box.height = 3 * box.metrics.margin + int(box.lines.size()) * line_height(box) +
+                 box.metrics.button_height;
     box.height = std::min(box.height, DisplayHeight(box.display, screen));
 }
 
 void button_origin(const BoxWindow& box, int index, int* x, int* y) {
-    int row_width = box.button_count * button_width + (box.button_count - 1) * button_gap;
-    *x = (box.width - row_width) / 2 + index * (button_width + button_gap);
-    *y = box.height - box_margin - button_height;
+    int row_width = box.button_count * box.metrics.button_width +
+                    (box.button_count - 1) * box.metrics.button_gap;
+    *x = (box.width - row_width) / 2 + index * (box.metrics.button_width + box.metrics.button_gap);
+    *y = box.height - box.metrics.margin - box.metrics.button_height;
 }
 
 int button_at(const BoxWindow& box, int x, int y) {
     for (int i = 0; i < box.button_count; i++) {
         int bx, by;
         button_origin(box, i, &bx, &by);
-        if (x >= bx && x < bx + button_width && y >= by && y < by + button_height) return i;
+        if (x >= bx && x < bx + box.metrics.button_width && y >= by &&
+            y < by + box.metrics.button_height)
+            return i;
     }
     return -1;
 }
@@ -245,22 +277,28 @@ void draw_button(const BoxWindow& box, int index) {
     Display* display = box.display;
     unsigned long black = BlackPixel(display, DefaultScreen(display));
     XSetForeground(display, box.gc, box.button_face);
-    XFillRectangle(display, box.window, box.gc, x, y, button_width, button_height);
+    XFillRectangle(display, box.window, box.gc, x, y, box.metrics.button_width,
+                   box.metrics.button_height);
     XSetForeground(display, box.gc, black);
-    XDrawRectangle(display, box.window, box.gc, x, y, button_width - 1, button_height - 1);
+    XDrawRectangle(display, box.window, box.gc, x, y, box.metrics.button_width - 1,
+                   box.metrics.button_height - 1);
     if (index == box.focused)
-        XDrawRectangle(display, box.window, box.gc, x + 3, y + 3, button_width - 7,
-                       button_height - 7);
-    draw_centred(box, box.buttons[index].label, x, y, button_width, button_height);
+        XDrawRectangle(display, box.window, box.gc, x + box.metrics.focus_inset,
+                       y + box.metrics.focus_inset,
+                       box.metrics.button_width - 2 * box.metrics.focus_inset - 1,
+                       box.metrics.button_height - 2 * box.metrics.focus_inset - 1);
+    draw_centred(box, box.buttons[index].label, x, y, box.metrics.button_width,
+                 box.metrics.button_height);
 }
 
 void box_draw(const BoxWindow& box) {
     Display* display = box.display;
     XClearWindow(display, box.window);
     XSetForeground(display, box.gc, BlackPixel(display, DefaultScreen(display)));
-    int y = box_margin + box.font->ascent;
+    int y = box.metrics.margin + box.font->ascent;
     for (const std::string& line : box.lines) {
-        XDrawString(display, box.window, box.gc, box_margin, y, line.data(), int(line.size()));
+        XDrawString(display, box.window, box.gc, box.metrics.margin, y, line.data(),
+                    int(line.size()));
         y += line_height(box);
     }
     for (int i = 0; i < box.button_count; i++) draw_button(box, i);
@@ -367,6 +405,19 @@ int box_run(BoxWindow& box) {
     }
 }
 
+// The text's font for `scale`; null when not even "fixed" can be had.
+XFontStruct* load_font(Display* display, int scale) {
+    int pixels = UNSCALED_FONT_PIXELS * scale;
+    for (const char* pattern : SCALED_FONT_PATTERNS) {
+        for (int size = pixels; scale > 1 && size >= pixels * 3 / 4; --size) {
+            char name[128];
+            snprintf(name, sizeof name, pattern, size);
+            if (XFontStruct* font = XLoadQueryFont(display, name)) return font;
+        }
+    }
+    return XLoadQueryFont(display, "fixed");
+}
+
 } // namespace
 
 int xlib_message_box(const char* text, const char* caption, int buttons, bool system_modal) {
@@ -381,10 +432,12 @@ int xlib_message_box(const char* text, const char* caption, int buttons, bool sy
     // Repeats of a held key come as presses alone, so that the held-key rule can see them.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     int answer = MESSAGE_BOX_FAILED;
-    XFontStruct* font = XLoadQueryFont(display, "fixed");
+    int scale = box_scale.load();
+    XFontStruct* font = load_font(display, scale);
     if (font) {
         bool yes_no = buttons == MESSAGE_BOX_YES_NO;
         BoxWindow box{};
+        box.metrics = scaled_metrics(scale);
         box.display = display;
         box.font = font;
         box.lines = split_lines(text ? text : "");
@@ -406,4 +459,8 @@ int xlib_message_box(const char* text, const char* caption, int buttons, bool sy
 
 void message_box_set_owner_window(unsigned long window) {
     owner_window.store(window);
+}
+
+void message_box_set_scale(int scale) {
+    box_scale.store(scale >= 1 ? scale : 1);
 }

@@ -1,8 +1,12 @@
 #include "platform/x11_hooks.h"
 
+#include <atomic>
+#include <cstdlib>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -28,6 +32,7 @@ struct HookState {
     Window window;
     Atom wm_protocols;
     Atom wm_delete_window;
+    Atom wake;
     KeyCode pause_keycode;
     KeyCode break_keycode; // the same key as Pause on common layouts
     bool pause_was_break;  // the decision made at the last press of the Pause key
@@ -52,6 +57,12 @@ struct FixedSize {
 };
 FixedSize fixed_size{0, 0, false};
 
+// The connection that wakes the window's thread, the layer's own; null until the hooks are in.
+std::atomic<Display*> wake_display{nullptr};
+
+// The density at which a desktop shows things at their natural size.
+constexpr double NATURAL_DPI = 96;
+
 bool is_close_request(const XEvent& event) {
     return event.type == ClientMessage && event.xclient.window == hooks.window &&
            event.xclient.message_type == hooks.wm_protocols && event.xclient.format == 32 &&
@@ -62,8 +73,17 @@ bool is_pause_key(unsigned code) {
     return code != 0 && (code == hooks.pause_keycode || code == hooks.break_keycode);
 }
 
+bool is_wake(const XEvent& event) {
+    return event.type == ClientMessage && event.xclient.window == hooks.window &&
+           event.xclient.message_type == hooks.wake;
+}
+
 Bool convert_client_message(Display* display, XEvent* event, xEvent* wire) {
     if (!hooks.previous[ClientMessage](display, event, wire)) return False;
+    if (is_wake(*event)) {
+        hooks.handlers.woken();
+        return False;
+    }
     if (!is_close_request(*event)) return True;
     hooks.handlers.close_request();
     return False;
@@ -208,6 +228,7 @@ bool x11_hooks_install(Display* display, unsigned long window, const X11WindowHa
     hooks.window = Window(window);
     hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    hooks.wake = XInternAtom(display, "_EMPTY_STREETS_WAKE", False);
     hooks.display = display;
     hooks.take_keys = take_keys(display);
     if (!hooks.take_keys) {
@@ -225,6 +246,7 @@ bool x11_hooks_install(Display* display, unsigned long window, const X11WindowHa
     // Key events read before the converters were there are taken out of the queue too.
     while (hooks.take_keys && XCheckIfEvent(display, &event, key_event_predicate, nullptr))
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
+    wake_display.store(XOpenDisplay(DisplayString(display)));
     return true;
 }
 
@@ -239,6 +261,49 @@ void x11_hooks_refresh_keymap() {
     for (int i = 0; i < hooks.waiting_count; ++i)
         report_key(hooks.waiting[i].code, hooks.waiting[i].state, hooks.waiting[i].press);
     hooks.waiting_count = 0;
+}
+
+void x11_wake_window() {
+    Display* display = wake_display.load();
+    if (display == nullptr) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = hooks.window;
+    event.xclient.message_type = hooks.wake;
+    event.xclient.format = 32;
+    XSendEvent(display, hooks.window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+bool x11_can_wake_window() {
+    return wake_display.load() != nullptr;
+}
+
+int x11_desktop_scale(Display* display) {
+    if (display == nullptr) return 1;
+    const char* resources = XResourceManagerString(display);
+    if (resources == nullptr) return 1;
+    int scale = 1;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+        value.addr != nullptr) {
+        double dpi = atof(value.addr);
+        if (dpi >= 2 * NATURAL_DPI && dpi < 1e6) scale = int(dpi / NATURAL_DPI);
+    }
+    if (database != nullptr) XrmDestroyDatabase(database);
+    return scale;
+}
+
+int x11_scale_that_fits(Display* display, int scale, int frame_width, int frame_height) {
+    if (display == nullptr || scale < 1) return 1;
+    int screen = DefaultScreen(display);
+    while (scale > 1 && (frame_width * scale > DisplayWidth(display, screen) ||
+                         frame_height * scale > DisplayHeight(display, screen)))
+        --scale;
+    return scale;
 }
 
 void x11_fix_window_size(Display* display, unsigned long window, int width, int height) {

@@ -113,6 +113,51 @@ TEST_F(FrameRingTest, RandomHandOversKeepTheRingSoundAndFramesExact) {
     }
 }
 
+// A window that copies only the newest frame's change onto the picture it shows, skipping frames
+// at random as a busy window would: after every presentation its picture equals the newest frame
+// pixel for pixel, so no change of a skipped frame is lost.
+TEST_F(FrameRingTest, DrawingOnlyEachChangeShowsEveryFrameExactly) {
+    std::mt19937 random(20260202);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    std::vector<uint32_t> shown;
+    for (int step = 0; step < 4000; ++step) {
+        switch (pick(8)) {
+        case 0:
+        case 1: put_cell(1 + pick(25), 1 + pick(80), uint8_t(pick(256)), uint8_t(pick(256))); break;
+        case 2:
+            place_cursor(1 + pick(25), 1 + pick(80), pick(2), uint8_t(pick(8)), uint8_t(pick(16)));
+            break;
+        case 3: set_blink_phase(pick(2)); break;
+        case 4:
+        case 5: compose_frame(); break;
+        case 6: {
+            int32_t newest = frame_ring.newest.load();
+            if (newest == 0 || frame_ring.slots[newest].drawn.load()) break;
+            const DisplayFrame& frame = frame_ring.slots[newest];
+            size_t pixels = size_t(frame.width) * size_t(frame.height);
+            if (shown.size() != pixels) shown.assign(frame.pixels, frame.pixels + pixels);
+            ASSERT_LE(frame.change.count, FRAME_CHANGE_RECTS);
+            for (int32_t i = 0; i < frame.change.count; ++i) {
+                const FrameRect& r = frame.change.rects[i];
+                ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.left + r.width <= frame.width &&
+                            r.top + r.height <= frame.height)
+                    << "step " << step;
+                for (int32_t y = r.top; y < r.top + r.height; ++y)
+                    std::copy_n(frame.pixels + y * frame.width + r.left, r.width,
+                                shown.begin() + y * frame.width + r.left);
+            }
+            draw_newest();
+            ASSERT_TRUE(std::equal(shown.begin(), shown.end(), frame.pixels)) << "step " << step;
+            break;
+        }
+        case 7:
+            if (pick(20) == 0) display_invalidate_snapshot();
+            break;
+        }
+        ASSERT_EQ(display_ring_fault(), nullptr) << "step " << step;
+    }
+}
+
 TEST_F(FrameRingTest, ScreenRecreationHoldsCompositionOff) {
     display_hold.store(1);
     compose_change();

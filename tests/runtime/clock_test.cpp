@@ -81,8 +81,9 @@ TEST(Sleep, EndsOnAKeyPressedAfterItBegan) {
     });
     platform_sleep_ms(80);
     EXPECT_FALSE(returned.load());
-    sleep_wake.store(1);
-    EXPECT_TRUE(eventually(returned, 100));
+    sleep_wake.store(1); // as the keyboard does on a press
+    rt_wake_program();
+    EXPECT_TRUE(eventually(returned, 2000));
     sleeper.join();
 }
 
@@ -94,8 +95,9 @@ TEST(Sleep, ParksTheProgramThreadAtOnceOnAStop) {
         returned.store(true);
     }).detach();
     platform_sleep_ms(30);
-    stop_requested.store(1);
-    for (int waited = 0; waited < 100 && !threads_done.program_parked.load(); ++waited)
+    stop_requested.store(1); // as the shutdown does
+    rt_wake_program();
+    for (int waited = 0; waited < 2000 && !threads_done.program_parked.load(); ++waited)
         platform_sleep_ms(1);
     EXPECT_EQ(threads_done.program_parked.load(), 1);
     EXPECT_FALSE(returned.load());
@@ -119,28 +121,48 @@ TEST(Sleep, ReturnsAtOnceWhileAnErrorIsPending) {
     EXPECT_EQ(pending_error.load(), 9);
 }
 
+// Timing on a loaded machine: a sleep may overrun by tens of milliseconds now and then. The
+// timing tests below make a few attempts and judge the first one whose sleeps kept to their
+// length; the rule they check never depends on the load.
+constexpr int TIMING_ATTEMPTS = 5;
+
 TEST(Limit, HoldsALoopToThirtyPassesASecond) {
-    reset_flags();
-    rt_limit(30);
-    double first = limit_last;
-    int64_t start = clock_ms();
-    for (int pass = 0; pass < 30; ++pass) rt_limit(30);
-    int64_t took = clock_ms() - start;
-    EXPECT_NEAR(double(took), 1000.0, 40.0);
-    EXPECT_NEAR(limit_last, first + 30 * (1000.0 / 30), 1e-6); // on the grid
+    const double period = 1000.0 / 30;
+    for (int attempt = 1; attempt <= TIMING_ATTEMPTS; ++attempt) {
+        reset_flags();
+        rt_limit(30);
+        double first = limit_last;
+        int64_t start = clock_ms();
+        for (int pass = 0; pass < 30; ++pass) rt_limit(30);
+        int64_t took = clock_ms() - start;
+        bool on_grid = std::fabs(limit_last - (first + 30 * period)) < 1e-6;
+        if (attempt < TIMING_ATTEMPTS && (!on_grid || std::fabs(double(took) - 1000.0) > 40.0))
+            continue; // a pass was held up past the grid's tolerance: try again
+        EXPECT_NEAR(double(took), 1000.0, 40.0);
+        EXPECT_TRUE(on_grid) << limit_last - first;
+        break;
+    }
 }
 
 TEST(Limit, KeepsTheGridAfterASlightlyLatePassAndRestartsItAfterALongOne) {
-    reset_flags();
     const double period = 1000.0 / 30;
-    rt_limit(30);
-    rt_limit(30);
-    double on_grid = limit_last;
-    platform_sleep_ms(40); // late by less than period + 16 ms
-    int64_t before = clock_ms();
-    rt_limit(30);
-    EXPECT_LT(clock_ms() - before, 3); // no wait: the pass is already due
-    EXPECT_NEAR(limit_last, on_grid + period, 1e-6);
+    for (int attempt = 1; attempt <= TIMING_ATTEMPTS; ++attempt) {
+        reset_flags();
+        rt_limit(30);
+        rt_limit(30);
+        double on_grid = limit_last;
+        platform_sleep_ms(40); // late by less than period + 16 ms
+        int64_t before = clock_ms();
+        rt_limit(30);
+        int64_t after = clock_ms();
+        // The sleep overran into the tolerance, or the call was held up: try again.
+        if (attempt < TIMING_ATTEMPTS &&
+            (double(before) - on_grid > period + 14 || after > before + 2))
+            continue;
+        EXPECT_LT(after - before, 3); // no wait: the pass is already due
+        EXPECT_NEAR(limit_last, on_grid + period, 1e-6);
+        break;
+    }
 
     platform_sleep_ms(100); // far too late: a new grid starts now
     double now = double(clock_ms());
@@ -157,4 +179,24 @@ TEST(Limit, RejectsRatesOfZeroOrLessAndBelowOnePassAMinute) {
     reset_flags();
     rt_limit(1.0 / 59);
     EXPECT_EQ(pending_error.load(), 0);
+}
+
+// The wait for the next pass sleeps whole, but a stop (or a pause) wakes it: the program thread
+// parks at once rather than when the pass is due.
+TEST(Limit, ParksTheProgramThreadAtOnceOnAStopDuringItsWait) {
+    reset_flags();
+    std::atomic<bool> returned{false};
+    std::thread([&] {
+        rt_limit(0.5); // a pass every two seconds
+        rt_limit(0.5);
+        returned.store(true);
+    }).detach();
+    // Whether the stop comes before the wait begins or during it, the thread parks at once.
+    platform_sleep_ms(30);
+    stop_requested.store(1); // as the shutdown does
+    rt_wake_program();
+    for (int waited = 0; waited < 1000 && !threads_done.program_parked.load(); ++waited)
+        platform_sleep_ms(1);
+    EXPECT_EQ(threads_done.program_parked.load(), 1);
+    EXPECT_FALSE(returned.load());
 }

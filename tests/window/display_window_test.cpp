@@ -2,6 +2,7 @@
 // real keys, and the tests read what the window shows back as text and colours.
 #include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
 
+#include "tests/window/programs/churn_pattern.h"
 #include "tests/window/programs/screen_pattern.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
@@ -14,8 +15,9 @@
 
 namespace {
 
-constexpr int start_ms = 8000; // a window and its first picture
-constexpr int react_ms = 3000; // keys, requests, the end of the process
+constexpr int start_ms = 8000;  // a window and its first picture
+constexpr int react_ms = 3000;  // keys, requests, the end of the process
+constexpr int churn_ms = 60000; // the churn's four seconds, on a loaded machine under sanitizers
 
 // key_echo's log of key_inkey's strings (the left half) or key_hit's codes (the right half), one
 // entry a row over rows 3 to 24, round and round, with the row after the newest entry blank.
@@ -58,20 +60,22 @@ class RuntimeWindow : public ::testing::Test {
         xserver_stop(server);
     }
 
-    // A private server, with openbox when asked, and key_echo on it with `args`, shown in its
-    // window with the focus. Check HasFatalFailure() after it.
-    void start(bool window_manager, const std::vector<std::string>& args) {
+    // A private server, with openbox when asked and `resources` loaded, and key_echo on it with
+    // `args`, shown in its window with the focus. Check HasFatalFailure() after it.
+    void start(bool window_manager, const std::vector<std::string>& args,
+               const std::string& resources = "", const std::vector<std::string>& env = {}) {
         ASSERT_TRUE(xserver_start(server));
         if (window_manager) {
             ASSERT_TRUE(xserver_start_window_manager(server));
         }
         display = xclient_open(server);
         ASSERT_NE(display, nullptr);
-        ASSERT_TRUE(program_launch(program, server, KEY_ECHO_PATH, args));
+        if (!resources.empty()) xclient_set_resources(display, resources);
+        ASSERT_TRUE(program_launch(program, server, KEY_ECHO_PATH, args, env));
         window = xwin_find_by_title(display, "Untitled", start_ms);
         ASSERT_NE(window, Window(None)) << "no window";
         ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, start_ms))
-            << "no picture of a text screen in a 640x400 client area";
+            << "no picture of a text screen in the client area";
         XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
         // The server repeats a key held for 660 ms, which a loaded machine can stretch a press
         // and its release apart to: no repeats, but where a test holds a key on purpose.
@@ -79,8 +83,8 @@ class RuntimeWindow : public ::testing::Test {
         XSync(display, False);
     }
 
-    // Waits until the client area is 640x400 and reads as a text screen for which `ready` holds;
-    // `screen` is the last one read.
+    // Waits until the client area shows the 640x400 frame at a whole-number scale and reads as a
+    // text screen for which `ready` holds; `screen` is the last one read.
     template <typename Ready> bool wait_screen(Ready ready, int timeout_ms) {
         return screen_wait(display, window, screen, ready, timeout_ms, 20);
     }
@@ -91,6 +95,14 @@ class RuntimeWindow : public ::testing::Test {
         ASSERT_TRUE(program_launch(tool, server, path, args));
         ASSERT_TRUE(program_wait(tool, react_ms));
         ASSERT_TRUE(tool.exited && tool.exit_code == 0) << path << " failed";
+    }
+
+    // Stops the program and the server, so that the next case starts afresh.
+    void restart() {
+        TearDown();
+        display = nullptr;
+        program = {};
+        window = None;
     }
 
     bool viewable() {
@@ -139,6 +151,33 @@ std::vector<std::string> echo_log(const TextScreen& screen, bool hits) {
         log.push_back(text);
     }
     return log;
+}
+
+// Where the cells of `screen` differ from `expected` (80 x 25, row by row), the first ten of
+// them: "" when nowhere.
+std::string cell_differences(const TextScreen& screen, const std::vector<ScreenCell>& expected) {
+    std::string differences;
+    int count = 0;
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const ScreenCell& want = expected[size_t(row - 1) * 80 + size_t(col - 1)];
+            const ScreenCell& got = screen_cell(screen, row, col);
+            bool differs =
+                got.character != want.character || got.fg != want.fg || got.bg != want.bg;
+            if (differs && ++count <= 10)
+                differences += "row " + std::to_string(row) + ", column " + std::to_string(col) +
+                               ": " + std::to_string(got.character) + " in " +
+                               std::to_string(got.fg) + " on " + std::to_string(got.bg) +
+                               ", want " + std::to_string(want.character) + " in " +
+                               std::to_string(want.fg) + " on " + std::to_string(want.bg) + "\n";
+        }
+    return differences;
+}
+
+// A cell as the screen reader gives it: one colour alone reads as a blank on that colour.
+ScreenCell read_as(uint8_t character, int fg, int bg) {
+    uint8_t c = screen_canonical(character);
+    return c == 32 || fg == bg ? ScreenCell{32, -1, fg == bg ? fg : bg} : ScreenCell{c, fg, bg};
 }
 
 TEST_F(RuntimeWindow, ShowsThePageCellForCellInAnUntitled640x400Window) {
@@ -523,3 +562,81 @@ TEST_F(RuntimeWindow, MaximisingUnderTheWindowManagerKeeps640x400) {
 }
 
 } // namespace
+
+// The window copies only what changed to the screen: after 120 passes of changing cells, colours,
+// rubbed-out stretches and a moving cursor, each presented at once, the window shows the page the
+// churn left, cell for cell, with no cell left from an earlier picture; at scale 2 as well, and
+// the same when every frame is drawn whole.
+TEST_F(RuntimeWindow, AfterManyPartialPresentsTheWindowShowsThePageCellForCell) {
+    std::vector<ScreenCell> expected;
+    for (const ChurnCell& cell : churn_final_page())
+        expected.push_back(read_as(uint8_t(cell.character), cell.fg, cell.bg));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int scale;
+    };
+    const Case cases[] = {
+        {"changes copied", {"churn"}, {}, 1},
+        {"changes copied at scale 2", {"--scale", "2", "churn"}, {}, 2},
+        {"whole frames", {"churn"}, {"EMPTY_STREETS_WHOLE_FRAMES=1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(false, c.args, "", c.env);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_screen(
+            [](const TextScreen& s) { return screen_text(s, 1, 1, 10) == CHURN_DONE; }, churn_ms))
+            << screen.error << " / " << screen_text(screen, 1, 1, 80);
+        sleep_ms(100); // the last frames reach the window
+        ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, react_ms));
+        EXPECT_EQ(cell_differences(screen, expected), "");
+        WindowCapture capture;
+        ASSERT_TRUE(xwin_capture(display, window, capture));
+        EXPECT_EQ(capture_frame_scale(capture), c.scale);
+        restart();
+    }
+}
+
+// The scale: from the desktop's Xft.dpi (dpi / 96 rounded down), unless the program was asked for
+// one, and either way reduced while the window would not fit the 1280x1024 screen. At scale 2 the
+// window is 1280x800 and every pixel of the 1x picture is a 2x2 block of one colour.
+TEST_F(RuntimeWindow, ScalesByTheDesktopDensityInWholePixelBlocks) {
+    struct Case {
+        const char* resources;
+        std::vector<std::string> args;
+        int scale;
+    };
+    const Case cases[] = {
+        {"", {"pattern"}, 1},
+        {"Xft.dpi: 96\n", {"pattern"}, 1},
+        {"Xft.dpi: 192\n", {"pattern"}, 2},
+        {"Xft.dpi: 288\n", {"pattern"}, 2},                 // 3 would not fit 1024 rows
+        {"Xft.dpi: 192\n", {"--scale", "1", "pattern"}, 1}, // asked for: the resource yields
+        {"Xft.dpi: 150\n", {"pattern"}, 1},                 // rounded down
+        {"", {"--scale", "3", "pattern"}, 2},               // asked for, reduced to fit
+    };
+    std::vector<uint32_t> unscaled_picture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resources);
+        start(false, c.args, c.resources);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_screen(
+            [](const TextScreen& s) { return screen_text(s, 22, 73, 80) == "RIGHTEND"; },
+            react_ms));
+        sleep_ms(100);
+        WindowCapture capture;
+        ASSERT_TRUE(xwin_capture(display, window, capture));
+        EXPECT_EQ(capture.width, 640 * c.scale);
+        EXPECT_EQ(capture.height, 400 * c.scale);
+        ASSERT_EQ(capture_frame_scale(capture), c.scale);
+        EXPECT_TRUE(capture_blocks_whole(capture, c.scale));
+        WindowCapture unscaled = capture_unscaled(capture, c.scale);
+        if (unscaled_picture.empty())
+            unscaled_picture = unscaled.pixels;
+        else
+            EXPECT_TRUE(unscaled.pixels == unscaled_picture) << "differs from the 1x picture";
+        restart();
+    }
+}

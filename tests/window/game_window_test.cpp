@@ -363,6 +363,110 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     RecordProperty("whole_game_ms", int(seconds_since(started) * 1000));
 }
 
+// At the prompt only what changed reaches the screen: the countdown, the typed line, the cursor.
+// After many such frames, typing and rubbing out, a help screen and back, the window shows the
+// turn screen row for row with the line as typed, and a countdown that reads as a number: no
+// cell stays from an earlier picture.
+TEST_F(GameInWindow, TypingRubbingOutAndHelpLeaveNoStaleCell) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    auto prompt_reads = [&](const std::string& typed) {
+        std::string line = typed.empty() ? ">" : "> " + typed;
+        return wait_screen(
+            [&](const TextScreen& s) {
+                int row = moves_row(s);
+                return countdown_shows(s) && row != 0 &&
+                       row_text(s, row + 2 + int(printed_rows(text_description(1)).size())) == line;
+            },
+            react_ms);
+    };
+    for (const std::string word : {"NORTHX", "LOOK AROUND", "Q", "SOUTH WEST"}) {
+        std::string typed;
+        for (char c : word) {
+            ASSERT_TRUE(xtest_type(display, std::string(1, char(tolower(c)))));
+            typed += c;
+        }
+        ASSERT_TRUE(prompt_reads(typed)) << word;
+        sleep_ms(100); // more frames of the countdown alone
+        ASSERT_TRUE(read_screen());
+        EXPECT_TRUE(turn_screen_is(screen, 1, 0, typed)) << word;
+        EXPECT_FALSE(std::isnan(countdown_seconds(screen))) << screen_text(screen, 2);
+        while (!typed.empty()) {
+            ASSERT_TRUE(xtest_key(display, XK_BackSpace));
+            typed.pop_back();
+        }
+        ASSERT_TRUE(prompt_reads("")) << word << " rubbed out";
+        sleep_ms(100);
+        ASSERT_TRUE(read_screen());
+        EXPECT_TRUE(turn_screen_is(screen, 1, 0)) << word << " rubbed out";
+        EXPECT_FALSE(std::isnan(countdown_seconds(screen))) << screen_text(screen, 2);
+    }
+
+    command("help");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen([](const TextScreen& s) { return row_text(s, 1) == HelpText.lines[0]; },
+                            react_ms));
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(read_screen());
+    EXPECT_TRUE(rows_are(screen, 1, printed_rows(HelpText)));
+    // The first key ends the help screen's pause and is drained; the second leaves it.
+    ASSERT_TRUE(xtest_key(display, XK_space));
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(xtest_key(display, XK_space));
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) {
+            int row = moves_row(s);
+            return countdown_shows(s) && row != 0 && row_text(s, row) == "Moves: 1";
+        },
+        react_ms))
+        << "no turn after the help screen";
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(read_screen());
+    EXPECT_TRUE(turn_screen_is(screen, 1, 1));
+    EXPECT_FALSE(std::isnan(countdown_seconds(screen))) << screen_text(screen, 2);
+}
+
+// On a desktop that declares 192 dpi the game opens at 1280x800 with every pixel a 2x2 block and
+// plays as at scale 1; the scale given on the command line or in the environment comes first.
+TEST_F(GameInWindow, OpensAtTheDesktopsScaleUnlessAScaleIsGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        int scale;
+    };
+    const Case cases[] = {
+        {{}, {}, 2},
+        {{"--scale", "1"}, {}, 1},
+        {{}, {"EMPTY_STREETS_SCALE=1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no option" : c.args[0] + " " + c.args[1]);
+        start_server();
+        ASSERT_FALSE(HasFatalFailure());
+        xclient_set_resources(display, "Xft.dpi: 192\n");
+        ASSERT_TRUE(program_launch(program, server, EMPTY_STREETS_PATH, c.args, c.environment));
+        window = xwin_find_by_title(display, "Untitled", start_ms);
+        ASSERT_NE(window, Window(None)) << "no window";
+        ASSERT_TRUE(wait_screen(
+            [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; },
+            start_ms));
+        WindowCapture capture;
+        ASSERT_TRUE(xwin_capture(display, window, capture));
+        EXPECT_EQ(capture.width, 640 * c.scale);
+        EXPECT_EQ(capture.height, 400 * c.scale);
+        EXPECT_TRUE(capture_blocks_whole(capture, c.scale));
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        begin_play();
+        ASSERT_FALSE(HasFatalFailure());
+        TearDown();
+        display = nullptr;
+        program = {};
+    }
+}
+
 // EXIT ends at once: the turn screen stays with the typed command and the last countdown.
 TEST_F(GameInWindow, ExitAtTheFirstPromptKeepsTheTurnScreenUnderPressAnyKey) {
     start_game();

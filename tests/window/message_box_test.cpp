@@ -42,13 +42,15 @@ bool row_has_dark(const WindowCapture& capture, int y) {
     return false;
 }
 
-// Runs of rows that hold dark pixels: one per line of text, one for the row of buttons.
-int dark_bands(const WindowCapture& capture) {
+// Runs of rows that hold dark pixels: one per line of text, one for the row of buttons. The
+// height of the first is left in `first_height` when asked for.
+int dark_bands(const WindowCapture& capture, int* first_height = nullptr) {
     int bands = 0;
     bool inside = false;
     for (int y = 0; y < capture.height; y++) {
         bool dark = row_has_dark(capture, y);
         if (dark && !inside) bands++;
+        if (dark && bands == 1 && first_height != nullptr) ++*first_height;
         inside = dark;
     }
     return bands;
@@ -91,10 +93,11 @@ class MessageBoxOnServer : public ::testing::Test {
 
     // Shows the box in a child and waits until it is on the screen with the focus.
     BoxOnScreen show(const char* text, const char* caption, int buttons, bool system_modal,
-                     Window owner = None) {
+                     Window owner = None, int scale = 1) {
         BoxOnScreen box{};
         program_fork(box.program, [=] {
             message_box_set_owner_window(owner);
+            message_box_set_scale(scale);
             return xlib_message_box(text, caption, buttons, system_modal);
         });
         running.push_back(box.program.pid);
@@ -181,6 +184,47 @@ TEST_F(MessageBoxOnServer, ShowsCaptionTextAndButtonsCentredOnTheScreen) {
     EXPECT_EQ(capture_pixel(capture, 1, 1), 0xd8d8d8u); // the light grey face of the box
     xtest_key(display, XK_Return);
     EXPECT_EQ(answer(box), MESSAGE_BOX_YES);
+}
+
+// Beside a game window at scale 2 the box is drawn at scale 2: its buttons twice as wide, its
+// text in a larger font, the same lines and buttons, and a click on a button still answers.
+TEST_F(MessageBoxOnServer, AtTheWindowsScaleTextAndButtonsGrowAlike) {
+    struct Look {
+        int text_height; // of the first line's dark rows
+        int button_width;
+        int button_count;
+        int bands;
+    };
+    Look looks[2]{};
+    for (int scale : {1, 2}) {
+        std::string caption = "Scale " + std::to_string(scale);
+        SCOPED_TRACE(caption);
+        BoxOnScreen box = show("Line:12\nOverflow\nContinue?", caption.c_str(), MESSAGE_BOX_YES_NO,
+                               false, None, scale);
+        ASSERT_NE(box.window, None);
+        WindowCapture capture;
+        std::vector<std::pair<int, int>> buttons;
+        int edge_y = 0;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                if (!xwin_capture(display, box.window, capture)) return false;
+                buttons = button_edges(capture, &edge_y);
+                return buttons.size() == 2 && dark_bands(capture) == 4;
+            },
+            find_ms));
+        Look& look = looks[scale - 1];
+        look.bands = dark_bands(capture, &look.text_height);
+        look.button_count = int(buttons.size());
+        look.button_width = buttons[1].second - buttons[1].first + 1;
+        WindowGeometry geometry;
+        ASSERT_TRUE(xwin_geometry(display, box.window, geometry));
+        xtest_click(display, geometry.x + (buttons[1].first + buttons[1].second) / 2,
+                    geometry.y + edge_y - 2);
+        EXPECT_EQ(answer(box), MESSAGE_BOX_NO);
+    }
+    EXPECT_EQ(looks[1].button_width, 2 * looks[0].button_width);
+    EXPECT_GE(looks[1].text_height * 2, looks[0].text_height * 3) << "a font at least 1.5 times";
+    EXPECT_EQ(looks[1].bands, looks[0].bands);
 }
 
 TEST_F(MessageBoxOnServer, ClickOnNoAnswersNoAndClicksBesideTheButtonsDoNothing) {

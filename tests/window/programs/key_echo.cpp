@@ -11,8 +11,14 @@
 // statement would, so that a test can see what happens meanwhile.
 //
 // With the argument "pattern" it shows the known page of screen_pattern.h, then waits for keys
-// without changing the page again.
+// without changing the page again. With "churn" it shows the churn of churn_pattern.h, presenting
+// each text of a pass at once, and then waits for keys.
+//
+// "--scale N" before the other arguments asks the window for scale N, as the game's own option
+// does; it is taken off before the runtime sees the arguments.
+#include "display/frames.h"
 #include "display/keyboard.h"
+#include "display/window.h"
 #include "host/startup.h"
 #include "platform/threads.h"
 #include "runtime/clock.h"
@@ -20,9 +26,12 @@
 #include "runtime/statements.h"
 #include "runtime/strings.h"
 #include "screen/text.h"
+#include "tests/window/programs/churn_pattern.h"
 #include "tests/window/programs/screen_pattern.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -108,12 +117,41 @@ void show_pattern() {
     }
 }
 
+void show_churn() {
+    for (int pass = 0; pass < CHURN_PASSES; ++pass) {
+        rt_limit(30);
+        ChurnPass p = churn_pass(pass);
+        // A frame for every text, in quick succession: the window, woken for the first, finds
+        // several newer ones and draws only the newest.
+        for (const ChurnText& t : p.texts) {
+            print_at(t.row, t.col, t.text, t.fg, t.bg);
+            display_now();
+            end_statement();
+        }
+        scr_locate(p.cursor_row, p.cursor_col, 1, 0, 31,
+                   LOCATE_ROW | LOCATE_COLUMN | LOCATE_CURSOR | LOCATE_START | LOCATE_END);
+        end_statement();
+        display_now();
+        end_statement();
+    }
+    display_auto();
+    scr_locate(1, 1, 0, 0, 0, LOCATE_ROW | LOCATE_COLUMN | LOCATE_CURSOR);
+    end_statement();
+    print_at(1, 1, CHURN_DONE, 15, 1);
+    for (;;) {
+        key_inkey();
+        end_statement();
+    }
+}
+
 void key_echo_main() {
     mark = rt_program_prologue();
     std::string arguments(reinterpret_cast<const char*>(command_line->data),
                           size_t(command_line->len));
     if (arguments == "pattern")
         show_pattern();
+    else if (arguments == "churn")
+        show_churn();
     else
         echo_keys();
 }
@@ -121,5 +159,10 @@ void key_echo_main() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && strcmp(argv[1], "--scale") == 0) {
+        window_set_requested_scale(atoi(argv[2]));
+        argv[2] = argv[0];
+        return rt_main(argc - 2, argv + 2, key_echo_main);
+    }
     return rt_main(argc, argv, key_echo_main);
 }

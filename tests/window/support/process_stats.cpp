@@ -4,23 +4,18 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
-long long proc_cpu_ticks(const std::string& stat_path) {
-    std::ifstream file(stat_path);
-    std::string stat;
-    std::getline(file, stat);
-    size_t end_of_name = stat.rfind(')');
-    if (end_of_name == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(end_of_name + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoll(field);
-        if (i == 15) stime = std::stoll(field);
-    }
-    return utime + stime;
+namespace {
+
+// The first field of a task's schedstat: its time on a processor in ns; -1 when unreadable.
+long long schedstat_ns(const std::string& task) {
+    std::ifstream file(task + "/schedstat");
+    long long ns = -1;
+    if (!(file >> ns)) return -1;
+    return ns;
 }
+
+} // namespace
 
 std::string proc_first_line(const std::string& path) {
     std::ifstream file(path);
@@ -46,14 +41,23 @@ std::map<int, ThreadUse> proc_thread_use(pid_t pid) {
         int tid = atoi(entry->d_name);
         if (tid <= 0) continue;
         std::string task = tasks + "/" + entry->d_name;
-        use[tid] = {proc_first_line(task + "/comm"), proc_cpu_ticks(task + "/stat"),
+        long long ns = schedstat_ns(task);
+        if (ns < 0) continue; // ended meanwhile
+        use[tid] = {proc_first_line(task + "/comm"), ns,
                     proc_status_field(task + "/status", "voluntary_ctxt_switches")};
     }
     closedir(dir);
     return use;
 }
 
-double proc_percent(long long ticks, double milliseconds) {
-    double tick_ms = 1000.0 / double(sysconf(_SC_CLK_TCK));
-    return 100.0 * double(ticks) * tick_ms / milliseconds;
+long long proc_cpu_ns(pid_t pid) {
+    std::map<int, ThreadUse> threads = proc_thread_use(pid);
+    if (threads.empty()) return -1;
+    long long total = 0;
+    for (const auto& [tid, use] : threads) total += use.cpu_ns;
+    return total;
+}
+
+double proc_percent(long long ns, double milliseconds) {
+    return 100.0 * double(ns) / (milliseconds * 1e6);
 }

@@ -1,13 +1,12 @@
-// What /proc tells of a running program: the processor time of the process and of each of its
-// threads, their names, and the fields of their status files.
+// What /proc tells of a running program: the processor time of each of its threads in
+// nanoseconds (from schedstat, not the clock ticks of stat, whose 10 ms steps cannot tell 1 % from
+// 2 % over ten seconds), how often each went to sleep and woke, their names, and the fields of
+// the status files.
 #pragma once
 
 #include <map>
 #include <string>
 #include <sys/types.h>
-
-// utime + stime in clock ticks from a stat file of /proc; -1 when it cannot be read.
-long long proc_cpu_ticks(const std::string& stat_path);
 
 // The first line of a file of /proc.
 std::string proc_first_line(const std::string& path);
@@ -17,13 +16,16 @@ long long proc_status_field(const std::string& status_path, const std::string& n
 
 // What one thread has used so far: processor time, and the times it went to sleep and woke.
 struct ThreadUse {
-    std::string name; // the thread's own name (the program's for threads that set none)
-    long long ticks;
-    long long wakeups;
+    std::string name;  // the thread's own name (the program's for threads that set none)
+    long long cpu_ns;  // time on a processor, from the first field of its schedstat
+    long long wakeups; // voluntary context switches: each is a sleep and a wake-up
 };
 
 // Every thread of `pid` by thread id, in the order the threads were made.
 std::map<int, ThreadUse> proc_thread_use(pid_t pid);
 
-// Processor time as % of one core: `ticks` clock ticks over `milliseconds` of wall time.
-double proc_percent(long long ticks, double milliseconds);
+// The processor time of all of `pid`'s threads together, in ns; -1 when the process is gone.
+long long proc_cpu_ns(pid_t pid);
+
+// Processor time as % of one core: `ns` nanoseconds over `milliseconds` of wall time.
+double proc_percent(long long ns, double milliseconds);

@@ -119,15 +119,40 @@ uint8_t screen_canonical(uint8_t code) {
     return own == GlyphBits{} ? 32 : lowest;
 }
 
+int capture_frame_scale(const WindowCapture& capture) {
+    int scale = capture.width / FRAME_WIDTH;
+    if (scale < 1 || capture.width != FRAME_WIDTH * scale || capture.height != FRAME_HEIGHT * scale)
+        return 0;
+    return scale;
+}
+
+bool capture_blocks_whole(const WindowCapture& capture, int scale) {
+    for (int y = 0; y < capture.height; ++y)
+        for (int x = 0; x < capture.width; ++x)
+            if (capture_pixel(capture, x, y) !=
+                capture_pixel(capture, x - x % scale, y - y % scale))
+                return false;
+    return true;
+}
+
+WindowCapture capture_unscaled(const WindowCapture& capture, int scale) {
+    WindowCapture frame{capture.width / scale, capture.height / scale, capture.map_state, {}};
+    frame.pixels.reserve(size_t(frame.width) * size_t(frame.height));
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            frame.pixels.push_back(capture_pixel(capture, x * scale, y * scale));
+    return frame;
+}
+
 bool screen_wait(Display* display, Window window, TextScreen& screen,
                  const std::function<bool(const TextScreen&)>& ready, int timeout_ms, int poll_ms) {
     return wait_until(
         [&] {
             WindowCapture capture;
-            if (!xwin_capture(display, window, capture) || capture.width != 640 ||
-                capture.height != 400)
-                return false;
-            screen = screen_read(capture);
+            if (!xwin_capture(display, window, capture)) return false;
+            int scale = capture_frame_scale(capture);
+            if (scale == 0) return false;
+            screen = screen_read(scale == 1 ? capture : capture_unscaled(capture, scale));
             return screen.error.empty() && ready(screen);
         },
         timeout_ms, poll_ms);

@@ -40,8 +40,21 @@ std::string screen_text(const TextScreen& screen, int row, int first = 1, int la
 // blank one).
 uint8_t screen_canonical(uint8_t code);
 
-// Captures `window` until its client area is 640x400 and reads as an 80x25 text screen for which
-// `ready` holds, at most timeout_ms; `screen` is the last screen read.
+// The 640x400 frame of the 80x25 screen, and the scale at which a capture shows it: N when the
+// capture is 640N by 400N pixels, else 0.
+inline constexpr int FRAME_WIDTH = 640;
+inline constexpr int FRAME_HEIGHT = 400;
+int capture_frame_scale(const WindowCapture& capture);
+
+// Whether every `scale` by `scale` block of the capture, from the top left, has one colour.
+bool capture_blocks_whole(const WindowCapture& capture, int scale);
+
+// The capture at scale 1: the top-left pixel of every `scale` by `scale` block.
+WindowCapture capture_unscaled(const WindowCapture& capture, int scale);
+
+// Captures `window` until its client area shows the 640x400 frame at a whole-number scale and
+// reads as an 80x25 text screen for which `ready` holds, at most timeout_ms; `screen` is the last
+// screen read.
 bool screen_wait(Display* display, Window window, TextScreen& screen,
                  const std::function<bool(const TextScreen&)>& ready, int timeout_ms,
                  int poll_ms = 10);

@@ -120,6 +120,18 @@ Display* xclient_open(const XServer& server) {
     return XOpenDisplay(server.display.c_str());
 }
 
+void xclient_set_resources(Display* display, const std::string& resources) {
+    Window root = DefaultRootWindow(display);
+    Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+    if (resources.empty())
+        XDeleteProperty(display, root, property);
+    else
+        XChangeProperty(display, root, property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()),
+                        int(resources.size()));
+    XSync(display, False);
+}
+
 std::string xwin_text_property(Display* display, Window window, const char* property) {
     int format = 0;
     unsigned long count;

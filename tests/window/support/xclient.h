@@ -15,6 +15,10 @@
 // test looked at it) are ignored rather than ending the test process. Close with XCloseDisplay.
 Display* xclient_open(const XServer& server);
 
+// Loads `resources` ("Xft.dpi: 192\n") as the server's resource database, as xrdb -load does:
+// programs that connect afterwards read it. Empty text removes the database.
+void xclient_set_resources(Display* display, const std::string& resources);
+
 // ---- Windows -------------------------------------------------------------------------------
 
 // The window's title: _NET_WM_NAME, else WM_NAME; empty when it has neither.

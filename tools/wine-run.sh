@@ -10,7 +10,7 @@
 #   WINEDLLOVERRIDES="mscoree,mshtml=" keeps wine from offering to install Mono and Gecko.
 # - Without a window manager wine waits 2 s whenever a window is destroyed unless its X11 driver
 #   draws the frames itself ("Managed"=N in the prefix).
-# - The prefix's wine server, and the services wine starts with it (about 5 s), stay up while
+# - The prefix's wine server, and the services wine starts with it (5 to 10 s), stay up while
 #   programs come and go, until a minute after the last one or until --stop: programs started
 #   one after another start in about 0.3 s each.
 # - The programs get no X display: the headless tests need none. (Wine's desktop process belongs
@@ -41,7 +41,13 @@ mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
 prepare_prefix
-wineserver --persistent=60 2>/dev/null || true # fails harmlessly when one is running
+# The server, and the services that the first program after its start brings up, outlive this
+# script: they must hold neither the lock nor the caller's output, which CTest reads to its end.
+# So a new server's services are brought up here, with no output. Starting a server fails
+# harmlessly when one is running.
+if wineserver --persistent=60 </dev/null >/dev/null 2>&1 9>&-; then
+    wine cmd /c exit 0 </dev/null >/dev/null 2>&1 9>&- || true
+fi
 flock -u 9
 exec 9>&-
 

@@ -59,7 +59,8 @@ void on_fault(int signal_number) {
 
 volatile int zero = 0;
 
-int divide_by_zero() {
+// The division itself, not the undefined-behaviour checker of a sanitized build, must fault.
+__attribute__((no_sanitize("undefined"), noinline)) int divide_by_zero() {
     volatile int numerator = 1;
     return numerator / zero;
 }

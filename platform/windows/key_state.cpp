@@ -1,6 +1,8 @@
 // The keyboard state the system keeps. Held keys are read as they are now (GetAsyncKeyState), so
 // that the answer does not depend on which thread asks or whether it reads window messages; the
-// lock keys by their toggle state (GetKeyState).
+// lock keys by their toggle state (GetKeyState). That state is the calling thread's view of the
+// input: under wine a thread sees the toggles made while it lives, and one started after Caps Lock
+// went on reads it as off until its next change.
 #include "platform/key_state.h"
 
 #include <windows.h>

@@ -6,6 +6,7 @@
 #include "runtime/shared_bytes.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 #include "screen/palette.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ int main() {
     img_table_init();
     palette_load();
     font_tables_load();
-    scr_screen(0, 1);
+    scr_screen(0, SCREEN_MODE);
     for (int row = 0; row < 25; ++row) change_row(row, row); // a page full of letters
     compose_and_release();
 

@@ -13,6 +13,7 @@
 #include "runtime/statements.h"
 #include "runtime/string_functions.h"
 #include "runtime/strings.h"
+#include "runtime/var_storage.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     var_storage_init();
     low_memory_clear();
     dstr_low_area_init();
-    print_strings_init();
+    dstr_print_strings_init();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -9,11 +9,12 @@
 #include "screen/images.h"
 #include "screen/palette.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 FrameRing frame_ring;
-std::atomic<int32_t> auto_display{1};
+std::atomic<int32_t> auto_display{DISPLAY_AUTOMATIC};
 std::atomic<uint32_t> frame_counter{0};
 
 namespace {
@@ -171,26 +172,44 @@ struct CursorRows {
     int32_t last;
 };
 
+// Scan lines are counted as on a 16-line cell whatever the cell's height: the lines up to
+// TOP_LINES_END stand at the top of the cell as they are, and a shape that lies below them is
+// drawn against the cell's bottom row (the row above the last one in a 16-row cell).
+constexpr int32_t TOP_LINES_END = 3;
+constexpr int32_t SIXTEEN_ROW_CELL = 16;
+constexpr int32_t SIXTEEN_ROW_BOTTOM = 14;
+
+constexpr CursorRows NO_ROWS = {1, 0};
+
+CursorRows rows_between(int32_t first, int32_t last) {
+    return {first, last};
+}
+
 // The rows of the cursor shape from scan line `s` to scan line `e` in a cell `h` rows high.
 CursorRows cursor_rows(int32_t h, int32_t s, int32_t e) {
-    int32_t b = h == 16 ? 14 : h - 1;
-    CursorRows rows{1, 0};
-    if (e == 0)
-        rows = s != 0 ? CursorRows{1, 0} : CursorRows{0, 0};
-    else if (e < s)
-        rows = {e, h - 1};
-    else if (s == e)
-        rows = s <= 3 ? CursorRows{s, s} : CursorRows{b, b};
-    else if (s >= 3)
-        rows = e - s == 1   ? CursorRows{b - 1, b}
-               : e - s == 2 ? CursorRows{b - 2, b}
-                            : CursorRows{h / 2, h - 1};
-    else if (s <= 1)
-        rows = e <= 3 ? CursorRows{s, e} : CursorRows{s, h - 1};
-    else
-        rows = e == 3 ? CursorRows{2, 3} : e == 4 ? CursorRows{b - 2, b} : CursorRows{2, h - 1};
-    if (rows.first >= h) return {1, 0};
-    if (rows.last > h - 1) rows.last = h - 1;
+    int32_t bottom = h == SIXTEEN_ROW_CELL ? SIXTEEN_ROW_BOTTOM : h - 1;
+    int32_t last = h - 1;
+    CursorRows rows = NO_ROWS;
+    if (e == 0) // a shape ending at line 0 is line 0 alone, or nothing
+        rows = s != 0 ? NO_ROWS : rows_between(0, 0);
+    else if (e < s) // wraps past the bottom: from e down
+        rows = rows_between(e, last);
+    else if (s == e) // one line: as it stands at the top, else the bottom row
+        rows = s <= TOP_LINES_END ? rows_between(s, s) : rows_between(bottom, bottom);
+    else if (s >= TOP_LINES_END) // starts low: two or three rows at the bottom, else the lower half
+        rows = e - s == 1   ? rows_between(bottom - 1, bottom)
+               : e - s == 2 ? rows_between(bottom - 2, bottom)
+                            : rows_between(h / 2, last);
+    else if (s <= 1) // starts at the very top: down to e when e is a top line, else to the last
+        rows = e <= TOP_LINES_END ? rows_between(s, e) : rows_between(s, last);
+    else if (e == TOP_LINES_END) // lines 2 and 3
+        rows = rows_between(s, e);
+    else if (e == TOP_LINES_END + 1) // lines 2 to 4: three rows at the bottom
+        rows = rows_between(bottom - 2, bottom);
+    else // from line 2 to below the top lines: down to the last row
+        rows = rows_between(s, last);
+    if (rows.first >= h) return NO_ROWS;
+    if (rows.last > last) rows.last = last;
     return rows;
 }
 
@@ -300,10 +319,21 @@ void compose_page(const ImageRecord& page) {
 
 // Screen re-creation asked the display side to stop: grant it and give the asker the processor.
 void grant_hold() {
-    if (display_hold.load() == 1) {
-        display_hold.store(2);
+    if (display_hold.load() == HOLD_ASKED) {
+        display_hold.store(HOLD_GRANTED);
         platform_sleep_ms(0);
     }
+}
+
+// Debug builds check the ring after every composition, on the composing side, which alone moves
+// buffers: a fault in the hand-over shows where it happens rather than frames later.
+void assert_ring_valid() {
+#ifndef NDEBUG
+    if (const char* fault = display_ring_fault()) {
+        fprintf(stderr, "frame ring: %s\n", fault);
+        abort();
+    }
+#endif
 }
 
 } // namespace
@@ -315,13 +345,14 @@ int32_t display_next_slot(int32_t slot) {
 void compose_frame() {
     // Only a composition that began after the switch to manual was asked for completes it, so
     // that the frame the program waits for shows what it wrote before asking.
-    bool switching = auto_display.load() == -1;
+    bool switching = auto_display.load() == DISPLAY_SWITCHING;
     grant_hold();
     ImageRecord* page = display_page.record.load();
-    if (display_hold.load() == 0 && page != nullptr && display_page.slot.load() != 0)
+    if (display_hold.load() == HOLD_FREE && page != nullptr && display_page.slot.load() != 0)
         compose_page(*page);
     grant_hold();
-    if (switching && auto_display.load() == -1) auto_display.store(0);
+    assert_ring_valid();
+    if (switching && auto_display.load() == DISPLAY_SWITCHING) auto_display.store(DISPLAY_MANUAL);
 }
 
 void display_release_older(int32_t newest) {
@@ -333,9 +364,9 @@ void display_release_older(int32_t newest) {
 }
 
 void display_now() {
-    if (auto_display.load() != 0) {
-        auto_display.store(-1);
-        while (auto_display.load() != 0) {
+    if (auto_display.load() != DISPLAY_MANUAL) {
+        auto_display.store(DISPLAY_SWITCHING);
+        while (auto_display.load() != DISPLAY_MANUAL) {
             // A display thread that is shutting down composes no more: park instead of waiting.
             if (stop_requested.load() != 0) rt_exit_thread();
             platform_sleep_ms(1);
@@ -346,11 +377,11 @@ void display_now() {
 }
 
 void display_auto() {
-    auto_display.store(1);
+    auto_display.store(DISPLAY_AUTOMATIC);
 }
 
 bool display_composes_alone() {
-    return auto_display.load() != 0;
+    return auto_display.load() != DISPLAY_MANUAL;
 }
 
 void display_set_stop_handler(DisplayStopHandler handler) {
@@ -387,7 +418,7 @@ void display_thread() {
         platform_sleep_ms(16);
         if (close_requested.load() != 0) break;
         if (composing) {
-            if (auto_display.load() != 0) compose_frame();
+            if (auto_display.load() != DISPLAY_MANUAL) compose_frame();
             frame_counter.store(frame_counter.load() + 1);
         } else {
             sync_lock_keys();

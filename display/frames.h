@@ -32,8 +32,11 @@ struct FrameRing {
 };
 extern FrameRing frame_ring;
 
-// Presentation: 1 automatic (the display thread composes about 30 frames a second), 0 manual
-// (frames are composed when the program asks, display_now), -1 switching to manual.
+// Presentation: automatic (the display thread composes about 30 frames a second), manual (frames
+// are composed when the program asks, display_now), or switching to manual.
+inline constexpr int32_t DISPLAY_AUTOMATIC = 1;
+inline constexpr int32_t DISPLAY_MANUAL = 0;
+inline constexpr int32_t DISPLAY_SWITCHING = -1;
 extern std::atomic<int32_t> auto_display;
 
 // The composing passes of the display thread. Its bit 3 is the blink phase: blinking cells show

@@ -7,7 +7,6 @@
 #include "runtime/shared_bytes.h"
 #include "runtime/strings.h"
 
-#include <GL/freeglut.h>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -108,7 +107,6 @@ constexpr int32_t KEY_HIT_SIZE = 8192;
 
 struct KeyHitQueueRecord {
     std::atomic<int32_t> codes[KEY_HIT_SIZE];
-    std::atomic<int32_t> flags[KEY_HIT_SIZE]; // always 0 here
     std::atomic<int32_t> write_index;
     std::atomic<int32_t> read_index;
 };
@@ -139,6 +137,9 @@ uint16_t buffer_advance(uint16_t v) {
 // Counts the presses that reached the key buffer (and the shutdown's wake-up), so that key_inkey
 // can wait for the next one instead of polling. Written under key_lock only.
 std::atomic<uint32_t> buffer_arrivals{0};
+
+// Whether the last read of the buffer found it empty. Program thread only (the reader).
+bool inkey_found_empty = false;
 
 // A full buffer (advancing the tail would reach the head) drops the entry.
 void key_buffer_put(uint8_t character, uint8_t scan) {
@@ -261,18 +262,20 @@ DynString* key_inkey() {
     if (pending_error.load() != 0) return dstr_new(0, 1);
     uint32_t arrivals = buffer_arrivals.load();
     uint16_t head = shared_load_word_acquire(LowMemory + LOW_KEY_HEAD);
-    // The processor is given up on every call. With nothing queued the call waits for a key (or
-    // key_wake_readers), up to 50 ms: a yield alone returns at once when nothing else is runnable,
-    // and the game's waiting loops call this without pause.
-    if (head == shared_load_word_acquire(LowMemory + LOW_KEY_TAIL))
-        platform_wait_word(buffer_arrivals, arrivals, KEY_WAIT_MS);
-    else
-        platform_sleep_ms(0);
     DynString* s = dstr_new(2, 1);
     if (head == shared_load_word_acquire(LowMemory + LOW_KEY_TAIL)) {
+        // A wait is only for a caller that already found the buffer empty, so that a loop that
+        // reads until it is empty ends at once; a key that ends the wait stays queued.
+        if (inkey_found_empty)
+            platform_wait_word(buffer_arrivals, arrivals, KEY_WAIT_MS);
+        else
+            platform_sleep_ms(0);
+        inkey_found_empty = true;
         s->len = 0;
         return s;
     }
+    platform_sleep_ms(0);
+    inkey_found_empty = false;
     uint8_t character = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head);
     uint8_t scan = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head + 1);
     s->data[0] = character;
@@ -311,6 +314,7 @@ void keyboard_init() {
     KeyHitQueue.read_index.store(KeyHitQueue.write_index.load());
     shared_store_word_release(LowMemory + LOW_KEY_HEAD, BUFFER_FIRST);
     shared_store_word_release(LowMemory + LOW_KEY_TAIL, BUFFER_FIRST);
+    inkey_found_empty = false;
 }
 
 void sync_lock_keys() {
@@ -325,63 +329,4 @@ void sync_lock_keys() {
         else
             key_up_locked(code);
     }
-}
-
-int32_t key_char_code(int key, bool ctrl, bool shift) {
-    int32_t k = key & 0xFF;
-    if (ctrl) {
-        if (k == 10)
-            k = 13;
-        else if (k >= 1 && k <= 26)
-            k += shift ? 64 : 96;
-    }
-    return k == 127 ? KEY_DELETE : k;
-}
-
-int32_t key_special_code(int key) {
-    struct SpecialKey {
-        int key;
-        int32_t code;
-    };
-    static constexpr SpecialKey SpecialKeys[] = {
-        {GLUT_KEY_F11, KEY_F11},
-        {GLUT_KEY_F12, KEY_F12},
-        {GLUT_KEY_LEFT, KEY_LEFT},
-        {GLUT_KEY_UP, KEY_UP},
-        {GLUT_KEY_RIGHT, KEY_RIGHT},
-        {GLUT_KEY_DOWN, KEY_DOWN},
-        {GLUT_KEY_PAGE_UP, KEY_PAGE_UP},
-        {GLUT_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
-        {GLUT_KEY_HOME, KEY_HOME},
-        {GLUT_KEY_END, KEY_END},
-        {GLUT_KEY_INSERT, KEY_INSERT},
-        {GLUT_KEY_SHIFT_L, KEY_LEFT_SHIFT},
-        {GLUT_KEY_SHIFT_R, KEY_RIGHT_SHIFT},
-        {GLUT_KEY_CTRL_L, KEY_LEFT_CTRL},
-        {GLUT_KEY_CTRL_R, KEY_RIGHT_CTRL},
-        {GLUT_KEY_ALT_L, KEY_LEFT_ALT},
-        {GLUT_KEY_ALT_R, KEY_RIGHT_ALT},
-    };
-    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) return KEY_F1 + (key - GLUT_KEY_F1) * 0x100;
-    for (const SpecialKey& k : SpecialKeys)
-        if (k.key == key) return k.code;
-    return 0;
-}
-
-void char_key_pressed(unsigned char key, int, int) {
-    int modifiers = glutGetModifiers();
-    key_down(key_char_code(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT));
-}
-
-void char_key_released(unsigned char key, int, int) {
-    int modifiers = glutGetModifiers();
-    key_up(key_char_code(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT));
-}
-
-void special_key_pressed(int key, int, int) {
-    if (int32_t code = key_special_code(key)) key_down(code);
-}
-
-void special_key_released(int key, int, int) {
-    if (int32_t code = key_special_code(key)) key_up(code);
 }

@@ -46,8 +46,13 @@ void key_up(int32_t code);
 bool key_is_held(int32_t code);
 
 // The oldest KeyBuffer entry as a temporary string of one or two characters, or an empty one.
-// Gives up the processor on every call and, when nothing is queued, waits up to 50 ms for a key,
-// so that loops polling it cost next to nothing.
+// Gives up the processor on every call. The rule that keeps polling loops cheap without losing a
+// key: a queued key is taken at once; with nothing queued the call returns the empty string at
+// once, unless the previous call also found nothing, and only then it first waits up to 50 ms
+// (ended at once by a key or key_wake_readers) and still returns the empty string, leaving any
+// key that arrived meanwhile queued for the next call. So a loop that reads until the buffer is
+// empty ends as soon as it is, discarding only the keys queued before it, and a loop that waits
+// for a key wakes at most every 50 ms and takes a key on the call after it arrived.
 DynString* key_inkey();
 
 // Ends a wait of key_inkey at once. The shutdown calls it, so that a program thread waiting for
@@ -63,16 +68,3 @@ void keyboard_init();
 // Brings Caps Lock and Num Lock in step with the X server: a lock turned on shows as a press of
 // its code, turned off as a release. Called by the display thread.
 void sync_lock_keys();
-
-// The key code of a character key: the window layer's byte with the Ctrl translation (Ctrl+letter
-// arrives as 1 to 26 and becomes the letter again; Ctrl+Enter's 10 becomes 13) and 127 as Delete.
-int32_t key_char_code(int key, bool ctrl, bool shift);
-
-// The key code of a window-layer special key, or 0 for a key without one.
-int32_t key_special_code(int key);
-
-// The window layer's key callbacks (pointer positions are ignored).
-void char_key_pressed(unsigned char key, int x, int y);
-void char_key_released(unsigned char key, int x, int y);
-void special_key_pressed(int key, int x, int y);
-void special_key_released(int key, int x, int y);

@@ -1,6 +1,7 @@
 #include "display/window.h"
 
 #include "display/frames.h"
+#include "display/key_input.h"
 #include "display/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/threads.h"
@@ -34,6 +35,8 @@ uint8_t resized = 0;                 // set by window_resized, cleared by presen
 // so the first drawing after a resize may still land in buffers of the old size.
 uint8_t redraw = 0;
 
+int32_t requested_scale = 0; // as window_set_requested_scale recorded it; 0: from the desktop
+
 Display* window_display = nullptr; // the toolkit's connection and the window on it
 Window window_id = 0;
 
@@ -45,6 +48,25 @@ void on_pause_key(bool is_break, bool press) {
     window_event_hook(EVENT_KEY, is_break ? KEY_BREAK : KEY_PAUSE, press ? 1 : -1);
 }
 
+// The X11 layer's keys, reported as the toolkit reports them on Windows.
+void on_key(const X11Key& key, bool press) {
+    if (key.kind == X11_KEY_CHARACTER)
+        char_key_event(key.value, key.ctrl, key.shift, press);
+    else if (key.kind == X11_KEY_SPECIAL)
+        special_key_event(key.value, press);
+}
+
+void refresh_keymap(int) {
+    x11_hooks_refresh_keymap();
+}
+
+// Called inside Xlib, which may not be called there: the mapping is read again as soon as the
+// event loop has finished with the events it is reading (a timer of no delay), and key events wait
+// for it meanwhile.
+void on_keymap_changed() {
+    glutTimerFunc(0, refresh_keymap, 0);
+}
+
 void on_exposed() {
     redraw = 1;
 }
@@ -53,11 +75,13 @@ void on_exposed() {
 void mouse_button_ignored(int, int, int, int) {}
 void mouse_motion_ignored(int, int) {}
 
-// What the toolkit lacks: the close request, Pause and Break, the fixed frame.
+// What the toolkit lacks: the close request, Pause and Break, the keys as the keyboard's tables
+// expect them, the fixed frame.
 void install_x11_layer() {
     window_display = glXGetCurrentDisplay();
     window_id = glXGetCurrentDrawable();
-    x11_hooks_install(window_display, window_id, {on_close_request, on_pause_key, on_exposed});
+    x11_hooks_install(window_display, window_id,
+                      {on_close_request, on_pause_key, on_key, on_keymap_changed, on_exposed});
     x11_fix_window_size(window_display, window_id, WINDOW_WIDTH, WINDOW_HEIGHT);
     message_box_set_owner_window(window_id);
 }
@@ -81,6 +105,10 @@ void draw_frame(const DisplayFrame& frame) {
 }
 
 } // namespace
+
+void window_set_requested_scale(int32_t scale) {
+    requested_scale = scale;
+}
 
 void window_run(int argc, char** argv) {
     // Mesa's software renderer, where there is no graphics hardware, splits each drawing among

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+// The whole-number scale the player asked for, set before window_run: 1 to 8 window pixels per
+// frame pixel in each direction, or 0 when none was asked for and the desktop's declared density
+// (the X server's Xft.dpi) decides.
+void window_set_requested_scale(int32_t scale);
+
 // Creates the window titled "Untitled", registers the callbacks and runs the event loop. Does not
 // return: the process ends in the display thread.
 void window_run(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "runtime/print_using.h"
 #include "runtime/string_functions.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 #include "screen/text.h"
 
 namespace {
@@ -22,12 +23,17 @@ bool accepted(int32_t code) {
     return code == ' ' || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
 }
 
-// Both key queues are emptied: keys typed before the prompt appeared are lost.
+// Both key queues are emptied: keys typed before the prompt appeared are lost. The key-hit queue
+// goes first, as key_hit never waits; then the key buffer, whose reading ends as soon as it is
+// empty. A key that arrives while key_inkey waits stays in both queues, so the editor reads it:
+// reading key_hit after such a wait would discard a key typed after the prompt appeared.
 void flush_keys(uint32_t mark) {
     for (bool more = true; more;) {
-        int32_t code = key_hit();
-        key_inkey();
-        more = code != 0 || key_inkey()->len != 0;
+        more = key_hit() != 0;
+        end_statement(mark, STATEMENTS);
+    }
+    for (bool more = true; more;) {
+        more = key_inkey()->len != 0;
         end_statement(mark, STATEMENTS);
     }
 }
@@ -49,7 +55,7 @@ void print_countdown(long double left) {
     if (dstr_release_temps(mark, dstr_instr(0, seconds_text, literal("."), 0)) == 2)
         dstr_assign(seconds_text, dstr_concat(literal("0"), seconds_text));
     end_statement(mark, STATEMENTS);
-    scr_locate(2, 32, 0, 0, 0, 3);
+    scr_locate(2, 32, 0, 0, 0, LOCATE_ROW | LOCATE_COLUMN);
     end_statement(mark, STATEMENTS);
     print_using_single(minutes_text, minutes, 0, literal(" ###:"));
     print_text(minutes_text);
@@ -76,7 +82,7 @@ DynString* get_command() {
         end_statement(mark, STATEMENTS);
         scr_pcopy(1, 0);
         end_statement(mark, STATEMENTS);
-        scr_locate(prompt_row, prompt_column, 0, 0, 0, 3);
+        scr_locate(prompt_row, prompt_column, 0, 0, 0, LOCATE_ROW | LOCATE_COLUMN);
         print_line(line);
         end_statement(mark, STATEMENTS);
         code = key_hit();

@@ -107,7 +107,7 @@ void winning_ending() {
     end_statement(mark, STATEMENTS);
     print_block(WinningText);
     drain_and_wait();
-    scr_color(2, 0, 0, 3);
+    scr_color(2, 0, 0, COLOR_FOREGROUND | COLOR_BACKGROUND);
     end_statement(mark, STATEMENTS);
     scr_cls(0, 0, 0);
     end_statement(mark, STATEMENTS);

@@ -4,7 +4,7 @@
 
 RoutineScope routine_enter() {
     RoutineScope scope{var_scope_enter(), mem_lock_new()};
-    scope.lock->kind = 3;
+    scope.lock->kind = MEM_LOCK_LOCALS;
     return scope;
 }
 
@@ -25,5 +25,5 @@ void print_line(DynString* text) {
 }
 
 void print_newline() {
-    scr_print(print_empty_string, 1);
+    scr_print(dstr_print_empty, 1);
 }

@@ -5,8 +5,10 @@
 // names the statement: turn loop 10000, screens 20000, command editor 30000, state 40000.
 #pragma once
 
+#include "runtime/mem_locks.h"
 #include "runtime/statements.h"
 #include "runtime/strings.h"
+#include "runtime/var_storage.h"
 
 #include <cstdint>
 #include <cstring>

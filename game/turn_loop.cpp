@@ -189,7 +189,7 @@ void game_main() {
     const uint32_t mark = rt_program_prologue();
     game_state_new();
     end_statement(mark, STATEMENTS);
-    scr_color(2, 0, 0, 3);
+    scr_color(2, 0, 0, COLOR_FOREGROUND | COLOR_BACKGROUND);
     end_statement(mark, STATEMENTS);
     scr_cls(0, 0, 0);
     end_statement(mark, STATEMENTS);

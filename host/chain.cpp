@@ -6,6 +6,7 @@
 #include "runtime/shared_bytes.h"
 #include "runtime/strings.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 #include "screen/text.h"
 
 #include <algorithm>
@@ -81,7 +82,9 @@ bool record_valid(const ChainRecord& r) {
 // Restores one checked record through the screen's own operations.
 void apply_record(const ChainRecord& r) {
     switch (r.code) {
-    case CHAIN_TEXT_SIZE: scr_width(0, int_at(r, 0), int_at(r, 1), 3); break;
+    case CHAIN_TEXT_SIZE:
+        scr_width(0, int_at(r, 0), int_at(r, 1), WIDTH_COLUMNS | WIDTH_ROWS);
+        break;
     case CHAIN_PAGE_CELLS: {
         int32_t slot = img_page(int_at(r, 0));
         if (slot == 0) break;
@@ -98,11 +101,14 @@ void apply_record(const ChainRecord& r) {
                 memcpy(ImageTable.records[PageTable.slots[p]].palette, r.data.data(), 64);
         img_release_display();
         break;
-    case CHAIN_COLOURS: scr_color(int_at(r, 0), int_at(r, 1), 0, 3); break;
-    case CHAIN_CURSOR:
-        scr_locate(int_at(r, 0), int_at(r, 1), int_at(r, 2), int_at(r, 3), int_at(r, 4), 31);
+    case CHAIN_COLOURS:
+        scr_color(int_at(r, 0), int_at(r, 1), 0, COLOR_FOREGROUND | COLOR_BACKGROUND);
         break;
-    case CHAIN_PRINT_WINDOW: scr_view_print(int_at(r, 0), int_at(r, 1), 1); break;
+    case CHAIN_CURSOR:
+        scr_locate(int_at(r, 0), int_at(r, 1), int_at(r, 2), int_at(r, 3), int_at(r, 4),
+                   LOCATE_ROW | LOCATE_COLUMN | LOCATE_CURSOR | LOCATE_START | LOCATE_END);
+        break;
+    case CHAIN_PRINT_WINDOW: scr_view_print(int_at(r, 0), int_at(r, 1), VIEW_PRINT_ROWS); break;
     case CHAIN_DESTINATION: scr_set_dest(int_at(r, 0)); break;
     }
 }

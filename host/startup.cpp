@@ -9,8 +9,10 @@
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "runtime/low_memory.h"
+#include "runtime/var_storage.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 #include "screen/palette.h"
 #include "screen/text.h"
 
@@ -86,13 +88,13 @@ void rt_set_up(int argc, char** argv) {
     var_storage_init();
     low_memory_clear();
     dstr_low_area_init();
-    print_strings_init();
+    dstr_print_strings_init();
     command_line_build(argc, argv);
     clock_time_base_init();
     keyboard_init();
     palette_load();
     font_tables_load();
-    scr_screen(0, 1);
+    scr_screen(0, SCREEN_MODE);
     auto_tall_allowed = 1;
     // The layers below reach the host and each other's upper neighbours only through these.
     img_display_composes_alone = display_composes_alone;
@@ -113,11 +115,12 @@ void rt_end() {
     scr_set_dest(scr_get_display());
     const ImageRecord* page = dest_image.record.load();
     int32_t rows = page->is_text ? page->height : page->height / FontHeight[page->font];
-    scr_view_print(rows, rows, 1);
-    scr_print(print_empty_string, 1);
+    scr_view_print(rows, rows, VIEW_PRINT_ROWS);
+    scr_print(dstr_print_empty, 1);
     scr_print(dstr_from_literal("Press any key to continue", 25), 0);
     dstr_release_temps(mark, 0);
-    // Keys typed before the message appeared do not count.
+    // Keys typed before the message appeared do not count; the reading ends as soon as the buffer
+    // is empty, and a key that came meanwhile waits for the loop below.
     while (dstr_release_temps(mark, key_inkey()->len) != 0) platform_sleep_ms(0);
     display_auto();
     for (;;) {

@@ -42,7 +42,7 @@ double rt_timer(double accuracy, int32_t accuracy_given) {
     double step = 18.2;
     if (accuracy_given) {
         if (accuracy <= 0) {
-            rt_error(5);
+            rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
             return 0;
         }
         step = 1 / accuracy;
@@ -85,12 +85,12 @@ void rt_limit_reset() {
 void rt_limit(double rate) {
     if (pending_error.load() != 0) return;
     if (rate <= 0) {
-        rt_error(5);
+        rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     double period = 1000 / rate;
     if (period > 60000) {
-        rt_error(5);
+        rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
     for (;;) {

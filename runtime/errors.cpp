@@ -176,5 +176,5 @@ void error_handler() {
 }
 
 void fault_signal_handler(int) {
-    rt_error(11);
+    rt_error(ERROR_DIVISION_BY_ZERO);
 }

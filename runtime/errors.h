@@ -8,6 +8,28 @@
 
 using ErrorCode = int32_t;
 
+// The codes the runtime raises. Continuable: reported after the statement, the player may go on.
+inline constexpr ErrorCode ERROR_RETURN_WITHOUT_GOSUB = 3;
+inline constexpr ErrorCode ERROR_ILLEGAL_FUNCTION_CALL = 5; // an argument out of range
+inline constexpr ErrorCode ERROR_OUT_OF_MEMORY = 7;         // a screen page cannot be had
+inline constexpr ErrorCode ERROR_SUBSCRIPT_OUT_OF_RANGE = 9;
+inline constexpr ErrorCode ERROR_TYPE_MISMATCH = 13; // a value of the wrong kind for a field
+inline constexpr ErrorCode ERROR_INVALID_HANDLE = 258;
+// Critical: shown at once, then the process ends.
+inline constexpr ErrorCode ERROR_DIVISION_BY_ZERO = 11;
+inline constexpr ErrorCode ERROR_OUT_OF_STACK_SPACE = 256;
+inline constexpr ErrorCode ERROR_OUT_OF_MEMORY_CRITICAL = 257;
+inline constexpr ErrorCode ERROR_OUT_OF_IMAGE_SLOTS = 502;
+inline constexpr ErrorCode ERROR_OUT_OF_RELEASED_SLOTS = 503;
+inline constexpr ErrorCode ERROR_OUT_OF_VARIABLE_STORAGE = 504;
+inline constexpr ErrorCode ERROR_OUT_OF_STRING_RECORDS = 508;
+inline constexpr ErrorCode ERROR_OUT_OF_LOW_STRING_LIST = 509;
+inline constexpr ErrorCode ERROR_OUT_OF_STRING_LIST = 510;
+inline constexpr ErrorCode ERROR_OUT_OF_TEMPORARIES = 511;
+inline constexpr ErrorCode ERROR_OUT_OF_STRING_SPACE = 512;
+inline constexpr ErrorCode ERROR_LOW_STRING_AREA_FULL = 513;
+inline constexpr ErrorCode ERROR_LOW_DESCRIPTORS_FULL = 514;
+
 // Raises an error. Immediate critical codes show their box and end the process (exit code 1).
 // Otherwise records the code in pending_error unless an earlier one is waiting (the first error
 // wins), treating codes of 0 or less as 5, and sets event_pending. Returns the recorded code.

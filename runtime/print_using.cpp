@@ -121,75 +121,87 @@ int32_t run_of(const uint8_t* f, int32_t len, int32_t i, uint8_t c, int32_t most
     return n;
 }
 
+// Where the numeric-field scanner stands. The states are ordered: a test such as "state <= DIGITS"
+// means "no point, exponent or trailing sign yet".
+enum ScanState {
+    SCAN_NOTHING,      // nothing of the field seen yet
+    SCAN_LEADING_PLUS, // a leading "+"
+    SCAN_DIGITS,       // digit positions before the point
+    SCAN_FRACTION,     // after the point
+    SCAN_EXPONENT,     // after the exponent's carets
+    SCAN_ENDED,        // a trailing sign ended the field
+    SCAN_STOPPED = -1, // the character ends the field unconsumed
+};
+
 // One step of the numeric-field scanner: consumes what character f[i] adds to the field in the
-// given state and returns the new state, or -1 when the character ends the field unconsumed.
-// States: 0 nothing seen, 1 leading plus, 2 digits, 3 after the point, 4 after the exponent.
-int scan_step(const uint8_t* f, int32_t len, int32_t& i, int state, UsingField& field) {
+// given state and returns the new state.
+ScanState scan_step(const uint8_t* f, int32_t len, int32_t& i, ScanState state, UsingField& field) {
     uint8_t c = f[i];
-    if (state >= 2 && (c == '+' || c == '-')) {
+    if (state >= SCAN_DIGITS && (c == '+' || c == '-')) {
         (c == '+' ? field.trailing_plus : field.trailing_minus) = 1;
         i += 1;
-        return 5; // the sign ends the field
+        return SCAN_ENDED;
     }
-    int32_t carets = (state == 2 || state == 3) ? run_of(f, len, i, '^', 5) : 0;
+    int32_t carets =
+        (state == SCAN_DIGITS || state == SCAN_FRACTION) ? run_of(f, len, i, '^', 5) : 0;
     if (carets >= 4) {
         field.exponent_width = carets == 5 ? 3 : 2;
         i += carets;
-        return 4;
+        return SCAN_EXPONENT;
     }
-    if (state == 3 && c == '#') {
+    if (state == SCAN_FRACTION && c == '#') {
         field.fraction_positions += 1;
         i += 1;
-        return 3;
+        return SCAN_FRACTION;
     }
-    if (state == 2 && c == ',') {
+    if (state == SCAN_DIGITS && c == ',') {
         field.commas = 1;
         field.integer_positions += 1;
         i += 1;
-        return 2;
+        return SCAN_DIGITS;
     }
-    if (state <= 2 && c == '#') {
+    if (state <= SCAN_DIGITS && c == '#') {
         field.integer_positions += 1;
         i += 1;
-        return 2;
+        return SCAN_DIGITS;
     }
-    if (state <= 2 && c == '.') {
+    if (state <= SCAN_DIGITS && c == '.') {
         field.point = 1;
         i += 1;
-        return 3;
+        return SCAN_FRACTION;
     }
-    if (state <= 1 && c == '*' && at(f, len, i + 1, '*')) {
+    if (state <= SCAN_LEADING_PLUS && c == '*' && at(f, len, i + 1, '*')) {
         field.asterisk = 1;
         field.dollar = at(f, len, i + 2, '$') ? 1 : 0;
         field.integer_positions += 2;
         i += field.dollar ? 3 : 2;
-        return 2;
+        return SCAN_DIGITS;
     }
-    if (state <= 1 && c == '$' && at(f, len, i + 1, '$')) {
+    if (state <= SCAN_LEADING_PLUS && c == '$' && at(f, len, i + 1, '$')) {
         field.dollar = 1;
         field.integer_positions += 1;
         i += 2;
-        return 2;
+        return SCAN_DIGITS;
     }
-    if (state == 0 && c == '+') {
+    if (state == SCAN_NOTHING && c == '+') {
         field.leading_plus = 1;
         i += 1;
-        return 1;
+        return SCAN_LEADING_PLUS;
     }
-    return -1;
+    return SCAN_STOPPED;
 }
 
 // The numeric field at i: returns the position after it, or i when there is none.
 int32_t scan_numeric_field(const uint8_t* f, int32_t len, int32_t i, UsingField& field) {
     field = UsingField{};
-    int state = 0;
+    ScanState state = SCAN_NOTHING;
     int32_t end = i;
-    while (end < len && state != 5) {
-        int next = scan_step(f, len, end, state, field);
-        if (next < 0) break;
+    while (end < len && state != SCAN_ENDED) {
+        ScanState next = scan_step(f, len, end, state, field);
+        if (next == SCAN_STOPPED) break;
         state = next;
     }
-    bool numeric = state >= 2 && field.integer_positions + field.fraction_positions > 0;
+    bool numeric = state >= SCAN_DIGITS && field.integer_positions + field.fraction_positions > 0;
     return numeric ? end : i;
 }
 
@@ -378,7 +390,7 @@ int32_t print_using(DynString* format, int32_t position, DynString* dest, DynStr
     if (error_pending()) return 0;
     const int32_t len = format->len;
     if (position < 0 || position > len) {
-        rt_error(5);
+        rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return 0;
     }
     UsingOutput out;
@@ -390,7 +402,7 @@ int32_t print_using(DynString* format, int32_t position, DynString* dest, DynStr
     for (;;) {
         if (i >= len) {
             if (!pending) return finish(out, 0);
-            if (position == 0 || wrapped) return fail(out, 5);
+            if (position == 0 || wrapped) return fail(out, ERROR_ILLEGAL_FUNCTION_CALL);
             wrapped = true;
             i = 0;
             continue;
@@ -400,7 +412,7 @@ int32_t print_using(DynString* format, int32_t position, DynString* dest, DynStr
         int32_t after = scan_numeric_field(f, len, i, field);
         if (after != i) {
             if (!pending) return finish(out, i);
-            if (text != nullptr) return fail(out, 13);
+            if (text != nullptr) return fail(out, ERROR_TYPE_MISMATCH);
             (field.exponent_width ? format_exponent : format_fixed)(field, out);
             pending = false;
             i = after;
@@ -409,7 +421,7 @@ int32_t print_using(DynString* format, int32_t position, DynString* dest, DynStr
         int32_t width = string_field_width(f, len, i);
         if (width != 0) {
             if (!pending) return finish(out, i);
-            if (text == nullptr) return fail(out, 13);
+            if (text == nullptr) return fail(out, ERROR_TYPE_MISMATCH);
             place_string(width, text, out);
             pending = false;
             i += width < 0 ? 1 : width;
@@ -426,7 +438,7 @@ int32_t print_using_single(DynString* dest, float x, int32_t position, DynString
     char text[300];
     snprintf(text, sizeof text, "%.255E", double(x));
     if (!load_digits(text)) {
-        rt_error(5);
+        rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return 0;
     }
     return print_using(format, position, dest, nullptr);

@@ -42,11 +42,11 @@ void rt_exit_process(int code) {
 }
 
 void return_stack_grow() {
-    if (ReturnStack.capacity < 0) rt_error(256);
+    if (ReturnStack.capacity < 0) rt_error(ERROR_OUT_OF_STACK_SPACE);
     int64_t capacity = int64_t(ReturnStack.capacity) * 2;
-    if (capacity > INT32_MAX) rt_error(256);
+    if (capacity > INT32_MAX) rt_error(ERROR_OUT_OF_STACK_SPACE);
     void* grown = realloc(ReturnStack.points, size_t(capacity) * sizeof(int32_t));
-    if (grown == nullptr) rt_error(256);
+    if (grown == nullptr) rt_error(ERROR_OUT_OF_STACK_SPACE);
     ReturnStack.points = static_cast<int32_t*>(grown);
     ReturnStack.capacity = int32_t(capacity);
 }
@@ -58,7 +58,7 @@ void return_stack_push(int32_t point) {
 
 int32_t return_stack_pop() {
     if (ReturnStack.depth == 0) {
-        rt_error(3);
+        rt_error(ERROR_RETURN_WITHOUT_GOSUB);
         return 0;
     }
     return ReturnStack.points[--ReturnStack.depth];

@@ -197,7 +197,7 @@ DynString* dstr_space(int32_t n) {
 DynString* dstr_chr(int32_t code) {
     if (error_pending()) return dstr_new(0, 1);
     if (code < 0 || code > 255) {
-        rt_error(5);
+        rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return dstr_new(0, 1);
     }
     DynString* s = dstr_new(1, 1);

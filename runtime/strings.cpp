@@ -1,4 +1,4 @@
-// Dynamic strings, the string space, temporaries, variable storage and memory locks.
+// Dynamic strings: the string space, the low-memory string area and the temporaries.
 #include "runtime/strings.h"
 
 #include "runtime/errors.h"
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-DynString* print_empty_string;
-DynString* print_blank_string;
+DynString* dstr_print_empty;
+DynString* dstr_print_blank;
 
 namespace {
 
@@ -27,14 +27,6 @@ constexpr uint32_t MAX_STRING_LEN = INT32_MAX - 64;
 
 constexpr size_t LOW_DATA_START = 256;
 constexpr size_t LOW_FIRST_DESCRIPTOR_TOP = 65528;
-
-constexpr size_t FIRST_VAR_BLOCK_SIZE = size_t(1) << 20;
-constexpr size_t VAR_ALIGN = 16;
-
-constexpr int32_t LOCK_BLOCK_SIZE = 10000;
-constexpr int32_t FIRST_LOCK_FREE_CAPACITY = 1000;
-// A lock-pool growth failure has no code of its own: it is reported as running out of memory.
-constexpr ErrorCode LOCK_POOL_ERROR = 257;
 
 // One list of strings of an area, in ascending order of data; capacity + 1 slots are allocated.
 struct StringList {
@@ -55,7 +47,7 @@ int32_t free_record_capacity = FIRST_FREE_RECORDS_CAPACITY;
 uint8_t* space_start;
 size_t space_size = FIRST_SPACE_SIZE;
 size_t space_used;
-StringList space_list = {nullptr, 0, FIRST_LIST_CAPACITY, 510};
+StringList space_list = {nullptr, 0, FIRST_LIST_CAPACITY, ERROR_OUT_OF_STRING_LIST};
 int64_t compaction_count;
 int64_t growth_count;
 
@@ -65,23 +57,9 @@ uint32_t temp_top = 1;
 uint32_t temp_capacity = FIRST_TEMP_CAPACITY;
 
 // The low-memory string area: data grows up from offset 256, descriptors down from the top.
-StringList low_list = {nullptr, 0, FIRST_LIST_CAPACITY, 509};
+StringList low_list = {nullptr, 0, FIRST_LIST_CAPACITY, ERROR_OUT_OF_LOW_STRING_LIST};
 size_t low_used = LOW_DATA_START;
 size_t low_descriptor_top = LOW_FIRST_DESCRIPTOR_TOP;
-
-// Variable storage.
-uint8_t* var_base;
-uint8_t* var_pos;
-uint8_t* var_end;
-size_t var_block_size = FIRST_VAR_BLOCK_SIZE;
-
-// The memory-lock pool.
-MemLock* lock_block;
-int32_t lock_block_used = LOCK_BLOCK_SIZE;
-MemLock** free_locks;
-int32_t free_lock_count;
-int32_t free_lock_capacity = FIRST_LOCK_FREE_CAPACITY;
-uint64_t lock_id_counter = 1073741823;
 
 bool tables_ready;
 
@@ -116,18 +94,16 @@ void* allocate_or_fail(size_t bytes, ErrorCode code) {
 void string_tables_init() {
     if (tables_ready) return;
     tables_ready = true;
-    free_records = static_cast<DynString**>(
-        allocate_or_fail(size_t(free_record_capacity) * sizeof(DynString*), 508));
-    space_start = static_cast<uint8_t*>(allocate_or_fail(space_size, 512));
-    space_list.slots = static_cast<DynString**>(
-        allocate_or_fail(size_t(space_list.capacity + 1) * sizeof(DynString*), 510));
-    low_list.slots = static_cast<DynString**>(
-        allocate_or_fail(size_t(low_list.capacity + 1) * sizeof(DynString*), 509));
+    free_records = static_cast<DynString**>(allocate_or_fail(
+        size_t(free_record_capacity) * sizeof(DynString*), ERROR_OUT_OF_STRING_RECORDS));
+    space_start = static_cast<uint8_t*>(allocate_or_fail(space_size, ERROR_OUT_OF_STRING_SPACE));
+    space_list.slots = static_cast<DynString**>(allocate_or_fail(
+        size_t(space_list.capacity + 1) * sizeof(DynString*), ERROR_OUT_OF_STRING_LIST));
+    low_list.slots = static_cast<DynString**>(allocate_or_fail(
+        size_t(low_list.capacity + 1) * sizeof(DynString*), ERROR_OUT_OF_LOW_STRING_LIST));
     temp_slots = static_cast<DynString**>(
-        allocate_or_fail(size_t(temp_capacity + 1) * sizeof(DynString*), 511));
+        allocate_or_fail(size_t(temp_capacity + 1) * sizeof(DynString*), ERROR_OUT_OF_TEMPORARIES));
     temp_slots[0] = nullptr;
-    free_locks = static_cast<MemLock**>(
-        allocate_or_fail(size_t(free_lock_capacity) * sizeof(MemLock*), LOCK_POOL_ERROR));
 }
 
 [[maybe_unused]] const bool tables_made_at_load = (string_tables_init(), true);
@@ -149,8 +125,8 @@ void double_table(T**& table, int64_t& capacity, int64_t extra, ErrorCode code) 
 [[gnu::noinline]] DynString* take_block_record() {
     if (!tables_ready) string_tables_init();
     if (record_block_used == RECORD_BLOCK_SIZE) {
-        record_block = static_cast<DynString*>(
-            allocate_or_fail(size_t(RECORD_BLOCK_SIZE) * sizeof(DynString), 508));
+        record_block = static_cast<DynString*>(allocate_or_fail(
+            size_t(RECORD_BLOCK_SIZE) * sizeof(DynString), ERROR_OUT_OF_STRING_RECORDS));
         record_block_used = 0;
     }
     return &record_block[record_block_used++];
@@ -165,7 +141,7 @@ DynString* take_record() {
 
 [[gnu::noinline]] void grow_free_records() {
     int64_t capacity = free_record_capacity;
-    double_table(free_records, capacity, 0, 508);
+    double_table(free_records, capacity, 0, ERROR_OUT_OF_STRING_RECORDS);
     free_record_capacity = int32_t(capacity);
 }
 
@@ -216,7 +192,7 @@ DynString* next_live_after(const StringList& list, int32_t index, const DynStrin
 
 [[gnu::noinline]] void grow_temp_stack() {
     int64_t capacity = temp_capacity;
-    double_table(temp_slots, capacity, 1, 511);
+    double_table(temp_slots, capacity, 1, ERROR_OUT_OF_TEMPORARIES);
     temp_capacity = uint32_t(capacity);
 }
 
@@ -249,7 +225,7 @@ void rebase_live_strings(uint8_t* old_start, uint8_t* new_start) {
 void grow_space(size_t request) {
     size_t new_size = request + 2 * space_size;
     uint8_t* grown = static_cast<uint8_t*>(malloc(new_size));
-    if (grown == nullptr) growth_failed(512);
+    if (grown == nullptr) growth_failed(ERROR_OUT_OF_STRING_SPACE);
     if (space_used > 0) memcpy(grown, space_start, space_used);
     rebase_live_strings(space_start, grown);
     free(space_start);
@@ -322,7 +298,7 @@ void compact_low() {
 void ensure_low_room(size_t len) {
     if (low_used + len <= low_descriptor_top) return;
     compact_low();
-    if (low_used + len > low_descriptor_top) growth_failed(513);
+    if (low_used + len > low_descriptor_top) growth_failed(ERROR_LOW_STRING_AREA_FULL);
 }
 
 // --- Assignment ---------------------------------------------------------------------------------
@@ -426,18 +402,6 @@ bool extends_in_place(const DynString* a, const DynString* b) {
     return end + SPARE_BYTES <= space_size && b->len <= int32_t(MAX_STRING_LEN) - a->len;
 }
 
-// --- Memory locks -------------------------------------------------------------------------------
-
-MemLock* take_lock_record() {
-    if (free_lock_count > 0) return free_locks[--free_lock_count];
-    if (lock_block_used == LOCK_BLOCK_SIZE) {
-        lock_block = static_cast<MemLock*>(
-            allocate_or_fail(size_t(LOCK_BLOCK_SIZE) * sizeof(MemLock), LOCK_POOL_ERROR));
-        lock_block_used = 0;
-    }
-    return &lock_block[lock_block_used++];
-}
-
 // --- The invariant checker ----------------------------------------------------------------------
 
 char violation[160];
@@ -489,13 +453,6 @@ const char* check_temps() {
 
 // --- Set-up -------------------------------------------------------------------------------------
 
-void var_storage_init() {
-    var_block_size = FIRST_VAR_BLOCK_SIZE;
-    var_base = static_cast<uint8_t*>(allocate_or_fail(var_block_size, 504));
-    var_pos = var_base;
-    var_end = var_base + var_block_size;
-}
-
 void dstr_low_area_init() {
     if (!tables_ready) string_tables_init();
     low_used = LOW_DATA_START;
@@ -505,16 +462,16 @@ void dstr_low_area_init() {
     low_list.count = 0;
 }
 
-void print_strings_init() {
-    print_empty_string = dstr_new_low(0, 0);
-    print_blank_string = dstr_new_low(1, 0);
-    print_blank_string->data[0] = ' ';
+void dstr_print_strings_init() {
+    dstr_print_empty = dstr_new_low(0, 0);
+    dstr_print_blank = dstr_new_low(1, 0);
+    dstr_print_blank->data[0] = ' ';
 }
 
 // --- Construction -------------------------------------------------------------------------------
 
 DynString* dstr_new(uint32_t len, uint8_t temp) {
-    if (len > MAX_STRING_LEN) growth_failed(512);
+    if (len > MAX_STRING_LEN) growth_failed(ERROR_OUT_OF_STRING_SPACE);
     DynString* s = take_record();
     size_t need = size_t(len) + SPARE_BYTES;
     if (space_used + need > space_size) compact_space(need);
@@ -527,7 +484,7 @@ DynString* dstr_new(uint32_t len, uint8_t temp) {
 }
 
 DynString* dstr_new_low(uint32_t len, uint8_t temp) {
-    if (len > LOW_STRING_AREA_SIZE) growth_failed(513);
+    if (len > LOW_STRING_AREA_SIZE) growth_failed(ERROR_LOW_STRING_AREA_FULL);
     DynString* s = take_record();
     ensure_low_room(len);
     s->data = low_start() + low_used;
@@ -539,7 +496,7 @@ DynString* dstr_new_low(uint32_t len, uint8_t temp) {
         temp_push(s);
         return s;
     }
-    if (low_descriptor_top < low_used + 4) growth_failed(514);
+    if (low_descriptor_top < low_used + 4) growth_failed(ERROR_LOW_DESCRIPTORS_FULL);
     low_descriptor_top -= 4;
     s->low_descriptor = low_start() + low_descriptor_top;
     s->low_descriptor_offset = int32_t(low_descriptor_top);
@@ -568,17 +525,18 @@ DynString* dstr_make_temp(DynString* s) {
 
 // --- Values -------------------------------------------------------------------------------------
 
-DynString* dstr_assign(DynString* dest, DynString* src) {
-    if (pending_error.load(std::memory_order_relaxed) != 0 || dest == src) return dest;
+namespace {
+
+void assign_value(DynString* dest, DynString* src) {
     if (dest->is_fixed) {
         assign_fixed(dest, src);
         dstr_free_if_temp(src);
-        return dest;
+        return;
     }
     if (dest->is_readonly) detach_readonly(dest);
     if (dstr_is_owned_temp(src) && !dest->in_low_memory) {
         take_over(dest, src);
-        return dest;
+        return;
     }
     if (src->len <= dest->len && dest->list_index >= 0) {
         copy_bytes(dest->data, src);
@@ -588,6 +546,25 @@ DynString* dstr_assign(DynString* dest, DynString* src) {
     }
     dstr_free_if_temp(src);
     store_descriptor(dest);
+}
+
+// Debug builds check both string areas whole where the work of a statement on them ends: after
+// an assignment and after the release of the statement's temporaries.
+void assert_space_valid() {
+#ifndef NDEBUG
+    if (const char* violation = dstr_check_space()) {
+        fprintf(stderr, "string space: %s\n", violation);
+        abort();
+    }
+#endif
+}
+
+} // namespace
+
+DynString* dstr_assign(DynString* dest, DynString* src) {
+    if (pending_error.load(std::memory_order_relaxed) != 0 || dest == src) return dest;
+    assign_value(dest, src);
+    assert_space_valid();
     return dest;
 }
 
@@ -650,6 +627,7 @@ int32_t dstr_release_temps(uint32_t mark, int32_t value) {
         s->is_temp = 0;
         dstr_free(s);
     }
+    assert_space_valid();
     return value;
 }
 
@@ -657,60 +635,12 @@ uint32_t dstr_temp_top() {
     return temp_top;
 }
 
-// --- Other storage services ---------------------------------------------------------------------
-
-void* var_alloc(int32_t bytes) {
-    size_t n = bytes > 0 ? (size_t(bytes) + VAR_ALIGN - 1) & ~(VAR_ALIGN - 1) : 0;
-    if (n < size_t(var_end - var_pos)) {
-        var_pos += n;
-        return var_pos - n;
-    }
-    var_block_size = n + 2 * var_block_size;
-    var_base = static_cast<uint8_t*>(allocate_or_fail(var_block_size, 504));
-    var_pos = var_base + n;
-    var_end = var_base + var_block_size;
-    return var_base;
+int32_t dstr_low_descriptor_top() {
+    return int32_t(low_descriptor_top);
 }
 
-MemLock* mem_lock_new() {
-    if (!tables_ready) string_tables_init();
-    MemLock* lock = take_lock_record();
-    lock_id_counter += 1;
-    lock->id = lock_id_counter;
-    lock->kind = 0;
-    lock->memory = nullptr;
-    return lock;
-}
-
-void mem_lock_free(MemLock* lock) {
-    if (lock == nullptr || lock->id == 0) return;
-    lock->id = 0;
-    if (lock->kind == 1) free(lock->memory);
-    lock->memory = nullptr;
-    if (free_lock_count == free_lock_capacity) {
-        int64_t capacity = free_lock_capacity;
-        double_table(free_locks, capacity, 0, LOCK_POOL_ERROR);
-        free_lock_capacity = int32_t(capacity);
-    }
-    free_locks[free_lock_count++] = lock;
-}
-
-uint32_t array_index_check(uint32_t index, uint32_t count) {
-    if (index < count) return index;
-    rt_error(9);
-    return 0;
-}
-
-VarScope var_scope_enter() {
-    return VarScope{temp_top, var_pos, int32_t(low_descriptor_top)};
-}
-
-void var_scope_leave(const VarScope& scope) {
-    uintptr_t saved = reinterpret_cast<uintptr_t>(scope.var_pos);
-    bool inside = saved >= reinterpret_cast<uintptr_t>(var_base) &&
-                  saved <= reinterpret_cast<uintptr_t>(var_end);
-    var_pos = inside ? scope.var_pos : var_base;
-    low_descriptor_top = size_t(scope.low_descriptor_top);
+void dstr_low_descriptor_restore(int32_t top) {
+    low_descriptor_top = size_t(top);
 }
 
 // --- Inspection ---------------------------------------------------------------------------------
@@ -733,10 +663,6 @@ StorageInfo dstr_storage_info() {
     info.low_used = int32_t(low_used);
     info.low_descriptor_top = int32_t(low_descriptor_top);
     info.low_list_count = low_list.count;
-    info.var_base = var_base;
-    info.var_pos = var_pos;
-    info.var_end = var_end;
-    info.var_block_size = int64_t(var_block_size);
     return info;
 }
 

@@ -13,9 +13,9 @@
 // (0, or a new empty temporary). Construction, release and the storage services keep working:
 // they are the bookkeeping that lets a statement wind down and release its temporaries.
 //
-// Failed growth of any table is a critical error that ends the process: 504 variable storage,
-// 508 descriptor free list, 509 low-memory list, 510 string list, 511 TempStringStack, 512 string
-// space, 513 and 514 low-memory area.
+// Failed growth of any table is a critical error that ends the process: 508 descriptor free list,
+// 509 low-memory list, 510 string list, 511 TempStringStack, 512 string space, 513 and 514
+// low-memory area.
 #pragma once
 
 #include <cstdint>
@@ -34,17 +34,9 @@ struct DynString {
     void* field_link;              // binding to a file record buffer; always null here
 };
 
-// Memory-lock record: guards the scope of a routine's locals (kind 3) or an array (kind 4).
-struct MemLock {
-    uint64_t id; // 0 once released, so that stale references can be recognised
-    int32_t kind;
-    void* memory; // released by mem_lock_free when kind is 1
-};
-
 // --- Set-up -----------------------------------------------------------------------------------
-// The string tables and the memory-lock pool exist from program load; rt_main then allocates the
-// first variable-storage block and sets up the low-memory string area (after clearing LowMemory).
-void var_storage_init();
+// The string tables exist from program load; the start-up sets up the low-memory string area
+// (after clearing LowMemory).
 void dstr_low_area_init();
 
 // --- Construction -----------------------------------------------------------------------------
@@ -87,28 +79,10 @@ void dstr_free_if_temp(DynString* s); // consumes a temporary argument
 int32_t dstr_release_temps(uint32_t mark, int32_t value);
 uint32_t dstr_temp_top(); // a routine's mark
 
-// --- Other storage services -------------------------------------------------------------------
-// Storage for a variable, bump-allocated from the current block and not zeroed. Sizes are rounded
-// up to 16 bytes so that every variable is aligned for any type. A block that is used up is
-// abandoned for a new one of twice the size plus the request.
-void* var_alloc(int32_t bytes);
-MemLock* mem_lock_new();
-// Sets the id to 0, releases the memory of a kind-1 lock and recycles the record. A lock that is
-// already released is left alone.
-void mem_lock_free(MemLock* lock);
-uint32_t array_index_check(uint32_t index, uint32_t count); // index, or ErrorCode 9 and 0
-
-// The routine scope: on entry a routine saves its temporary mark, the variable-storage position and
-// the low-memory descriptor top; on exit, after freeing its locals, it restores the last two.
-struct VarScope {
-    uint32_t temp_mark;
-    uint8_t* var_pos;
-    int32_t low_descriptor_top;
-};
-VarScope var_scope_enter();
-// var_pos goes back to the saved position when that lies within the current block, and to the
-// block's start otherwise (the block changed while the routine ran).
-void var_scope_leave(const VarScope& scope);
+// The top of the low-memory descriptors, which a routine's scope saves on entry and restores on
+// exit (runtime/var_storage.h).
+int32_t dstr_low_descriptor_top();
+void dstr_low_descriptor_restore(int32_t top);
 
 // --- Inspection (tests and benchmarks) --------------------------------------------------------
 struct StorageInfo {
@@ -127,10 +101,6 @@ struct StorageInfo {
     int32_t low_used;
     int32_t low_descriptor_top;
     int32_t low_list_count;
-    const uint8_t* var_base;
-    const uint8_t* var_pos;
-    const uint8_t* var_end;
-    int64_t var_block_size;
 };
 StorageInfo dstr_storage_info();
 
@@ -140,7 +110,7 @@ StorageInfo dstr_storage_info();
 const char* dstr_check_space();
 
 // The permanent strings that printing uses: the empty string of a bare new line and a one-blank
-// string for spacing. Both live in the low-memory area, created by rt_main.
-extern DynString* print_empty_string;
-extern DynString* print_blank_string;
-void print_strings_init();
+// string for spacing. Both live in the low-memory area, created at start-up.
+extern DynString* dstr_print_empty;
+extern DynString* dstr_print_blank;
+void dstr_print_strings_init();

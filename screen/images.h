@@ -1,8 +1,8 @@
-// Images and pages. Every surface the runtime prints on is an ImageRecord in the ImageTable; the
-// text screen is a set of numbered pages, images marked as screen pages and listed in the
-// PageTable. Three current images steer the work: the destination, into which printing, clearing,
-// colour and cursor operations write; the source; and the display page, which the display side
-// turns into window frames.
+// Images. Every surface the runtime prints on is an ImageRecord in the ImageTable; the text
+// screen is a set of numbered pages, images marked as screen pages and listed in the PageTable
+// (the screen and its pages are made in screen/pages.h). Three current images steer the work: the
+// destination, into which printing, clearing, colour and cursor operations write; the source; and
+// the display page, which the display side turns into window frames.
 //
 // Names. An image is named by its handle, the negative of its slot number; a number of 0 or more
 // names a screen page. Slots 0 and 1 are reserved at start-up, so no handle is ever 0 or -1, and
@@ -89,19 +89,11 @@ extern CurrentImage dest_image;
 extern CurrentImage source_image;
 extern CurrentImage display_page;
 
-// 1 while scr_locate may still switch the start-up screen to 50 rows, once.
-extern int32_t auto_tall_allowed;
-
-// A text size asked for by scr_width and taken by the next scr_screen; -1 when unset.
-struct TextSize {
-    int32_t columns;
-    int32_t rows;
-    int32_t font;
-};
-extern TextSize pending_text_size;
-
-// The screen re-creation hand-shake with the display side: 0 free, 1 asked for by the program
-// thread, 2 granted (the display side composes nothing until it is 0 again).
+// The screen re-creation hand-shake with the display side: free, asked for by the program thread,
+// granted (the display side composes nothing until it is free again).
+inline constexpr int32_t HOLD_FREE = 0;
+inline constexpr int32_t HOLD_ASKED = 1;
+inline constexpr int32_t HOLD_GRANTED = 2;
 extern std::atomic<int32_t> display_hold;
 
 // Counts the re-creations of the screen (program thread only writes it). The display side takes a
@@ -120,6 +112,23 @@ void img_release_display();
 
 // Start-up: zeroes the image table and reserves slots 0 and 1.
 void img_table_init();
+
+// The record of a slot. Valid until the table next grows.
+inline ImageRecord* img_record(int32_t slot) {
+    return &ImageTable.records[slot];
+}
+
+// Makes `slot` the current image `current` (dest_image, source_image or display_page).
+void img_set_current(CurrentImage& current, int32_t slot);
+
+// The slot that a handle (negative) names, or 0 when it names no image in use.
+int32_t img_slot_of_handle(int32_t handle);
+
+// Frees what the image in `slot` owns and gives the slot back.
+void img_discard(int32_t slot);
+
+// Lengthens the PageTable to `count` entries, the new ones 0. False when it cannot.
+bool img_lengthen_page_table(int64_t count);
 
 // Hands out a slot, reusing released ones first and growing the table when it is full (critical
 // error 502 when it cannot). Returns the slot, marked in use.
@@ -154,26 +163,3 @@ int32_t img_page(int32_t page);
 
 // The slot named by a page number or a handle; 0 after raising error 258 for a bad handle.
 int32_t img_resolve(int32_t page_or_handle);
-
-// Makes the screen (mode 0, text, when `passed`; other modes raise error 5). It is re-created
-// only when there is none, its mode changes, or scr_width left a size pending: eight pages, in
-// the VideoTextBlock as far as they fit, all blank, page 0 destination, source and display page.
-// With the threads running the display side is held off while the pages change.
-void scr_screen(int32_t mode, int32_t passed);
-
-// Changes the text size of the screen (`target` 0). `passed`: bit 0 columns, bit 1 rows. Picks
-// the font from the rows (8 above 49, 14 above 42, else 16; the double-width one for 40 columns
-// or fewer) and re-creates the screen unless it already has that size and font.
-void scr_width(int32_t target, int32_t columns, int32_t rows, int32_t passed);
-
-// Copies the cells of one page or image into another of the same size and depth; cursor,
-// colours and print window of the destination stay as they are. A bad handle raises error 5.
-void scr_pcopy(int32_t source, int32_t dest);
-
-void scr_set_dest(int32_t page_or_handle);
-void scr_set_source(int32_t page_or_handle);
-int32_t scr_get_dest();    // handle of the destination
-int32_t scr_get_display(); // handle of the display page
-
-// Width of an image (columns for text); of the destination when not `passed`.
-int32_t scr_image_width(int32_t page_or_handle, int32_t passed);

@@ -6,6 +6,7 @@
 #include "runtime/shared_bytes.h"
 #include "runtime/strings.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ void set_wrap(ImageRecord* image, uint8_t wrap) {
 }
 
 void raise_illegal_call() {
-    rt_error(5);
+    rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
 }
 
 // Stores one character and advances the cursor. Past the last column the wrap is deferred when
@@ -160,7 +161,7 @@ void switch_to_tall_screen() {
     shared_read_cells(saved, VideoTextBlock, sizeof saved);
     int32_t fg = dest()->fg;
     uint32_t bg = dest()->bg;
-    scr_width(0, 80, TALL_SCREEN_ROWS, 3);
+    scr_width(0, 80, TALL_SCREEN_ROWS, WIDTH_COLUMNS | WIDTH_ROWS);
     shared_write_cells(VideoTextBlock, saved, sizeof saved);
     dest()->fg = fg;
     dest()->bg = bg;

@@ -24,6 +24,7 @@ inline constexpr int32_t LOCATE_COLUMN = 2;
 inline constexpr int32_t LOCATE_CURSOR = 4;
 inline constexpr int32_t LOCATE_START = 8;
 inline constexpr int32_t LOCATE_END = 16;
+inline constexpr int32_t VIEW_PRINT_ROWS = 1;
 
 // Prints the bytes of `text` at the cursor, then a new line when `newline` is 1. Bytes 7 (a
 // quarter-second pause), 9 (tab to the column after the next multiple of 8), 10 and 13 (new line),

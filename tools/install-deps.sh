@@ -11,6 +11,9 @@ packages=(
   console-data                          # the console fonts the glyph tables are generated from
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth libxtst-dev openbox wmctrl faketime   # real-window tests
+  x11-xkb-utils xkb-data                # a second keyboard layout (setxkbmap) in them
+  librsvg2-bin                          # the icon's PNGs, drawn from its SVG
+  dpkg-dev desktop-file-utils appstream lintian    # the Debian package and its checks
   "$@"
 )
 

@@ -1,5 +1,6 @@
 #include "platform/x11_hooks.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/Xutil.h>
@@ -9,17 +10,38 @@ namespace {
 
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
-// Everything the converters need, worked out before they are installed: they run with Xlib's
-// lock held and may make no Xlib call.
+// A key event kept back while the keyboard mapping is being read again.
+struct WaitingKey {
+    unsigned code;
+    unsigned state;
+    bool press;
+};
+constexpr int WAITING_KEYS = 64;
+constexpr int KEYMAP_READS = 4; // reads of a mapping that keeps changing meanwhile, at most
+
+// Everything the converters need, worked out before they are installed or, for the keyboard
+// mapping, outside them: they run with Xlib's lock held and may make no Xlib call. Only the thread
+// that reads the toolkit's connection touches it.
 struct HookState {
     X11WindowHandlers handlers;
+    Display* display;
     Window window;
     Atom wm_protocols;
     Atom wm_delete_window;
     KeyCode pause_keycode;
     KeyCode break_keycode; // the same key as Pause on common layouts
     bool pause_was_break;  // the decision made at the last press of the Pause key
+    bool take_keys;        // the keyboard extension is there: every key event is ours
+    int xkb_event_base;
+    X11KeyMap keymap;
+    bool keymap_stale;       // the mapping changed and has not been read again yet
+    uint32_t keymap_changes; // counts the changes seen, so that a read can tell it missed one
+    WaitingKey waiting[WAITING_KEYS];
+    int waiting_count;
+    bool down[X11_KEY_CODES];         // the key codes held, as their events told
+    X11Key pressed_as[X11_KEY_CODES]; // what each held key's press reported
     WireToEvent previous[LASTEvent];
+    WireToEvent previous_xkb;
 };
 HookState hooks{};
 
@@ -36,8 +58,7 @@ bool is_close_request(const XEvent& event) {
            Atom(event.xclient.data.l[0]) == hooks.wm_delete_window;
 }
 
-bool is_pause_key(const XEvent& event) {
-    KeyCode code = KeyCode(event.xkey.keycode);
+bool is_pause_key(unsigned code) {
     return code != 0 && (code == hooks.pause_keycode || code == hooks.break_keycode);
 }
 
@@ -50,15 +71,63 @@ Bool convert_client_message(Display* display, XEvent* event, xEvent* wire) {
 
 // Break is the Pause key pressed with Control held (or a key of its own, where the layout has
 // one); its release is reported as whatever its press was.
+void report_pause_key(unsigned code, unsigned state, bool press) {
+    if (press)
+        hooks.pause_was_break = (state & ControlMask) != 0 ||
+                                (code == hooks.break_keycode && code != hooks.pause_keycode);
+    hooks.handlers.pause_key(hooks.pause_was_break, press);
+}
+
+// One key event, reported as the toolkit reports keys on Windows. A repeated press of a modifier
+// key (held down) is not reported again; a release reports what the press reported, so that the
+// keyboard sees the same key go up that went down.
+void report_key(unsigned code, unsigned state, bool press) {
+    if (is_pause_key(code)) {
+        report_pause_key(code, state, press);
+        return;
+    }
+    code %= X11_KEY_CODES;
+    X11Key key;
+    if (press) {
+        key = x11_key_translate(hooks.keymap, code, state);
+        bool held = hooks.down[code];
+        hooks.down[code] = true;
+        hooks.pressed_as[code] = key;
+        if (held && x11_key_is_modifier(key)) return;
+    } else {
+        key = hooks.down[code] ? hooks.pressed_as[code]
+                               : x11_key_translate(hooks.keymap, code, state);
+        hooks.down[code] = false;
+    }
+    if (key.kind != X11_KEY_NONE) hooks.handlers.key(key, press);
+}
+
+// While the mapping is being read again, key events wait in order; should too many wait, the
+// oldest is reported with the mapping at hand.
+void hold_back_key(unsigned code, unsigned state, bool press) {
+    if (hooks.waiting_count == WAITING_KEYS) {
+        report_key(hooks.waiting[0].code, hooks.waiting[0].state, hooks.waiting[0].press);
+        for (int i = 1; i < WAITING_KEYS; ++i) hooks.waiting[i - 1] = hooks.waiting[i];
+        --hooks.waiting_count;
+    }
+    hooks.waiting[hooks.waiting_count++] = {code, state, press};
+}
+
+void take_key(unsigned code, unsigned state, bool press) {
+    if (hooks.keymap_stale)
+        hold_back_key(code, state, press);
+    else
+        report_key(code, state, press);
+}
+
 Bool convert_key(Display* display, XEvent* event, xEvent* wire, bool press) {
     if (!hooks.previous[press ? KeyPress : KeyRelease](display, event, wire)) return False;
-    if (!is_pause_key(*event)) return True;
-    if (press) {
-        KeyCode code = KeyCode(event->xkey.keycode);
-        hooks.pause_was_break = (event->xkey.state & ControlMask) != 0 ||
-                                (code == hooks.break_keycode && code != hooks.pause_keycode);
+    if (hooks.take_keys) {
+        take_key(event->xkey.keycode, event->xkey.state, press);
+        return False;
     }
-    hooks.handlers.pause_key(hooks.pause_was_break, press);
+    if (!is_pause_key(event->xkey.keycode)) return True;
+    report_pause_key(event->xkey.keycode, event->xkey.state, press);
     return False;
 }
 
@@ -70,14 +139,65 @@ Bool convert_key_release(Display* display, XEvent* event, xEvent* wire) {
     return convert_key(display, event, wire, false);
 }
 
+// The mapping changed: key events wait from now on until it has been read again.
+void keymap_changed() {
+    ++hooks.keymap_changes;
+    if (hooks.keymap_stale) return;
+    hooks.keymap_stale = true;
+    hooks.handlers.keymap_changed();
+}
+
+Bool convert_mapping(Display* display, XEvent* event, xEvent* wire) {
+    Bool keep = hooks.previous[MappingNotify](display, event, wire);
+    if (wire->u.mappingNotify.request != MappingPointer) keymap_changed();
+    return keep;
+}
+
+// The keyboard extension's events: a new keyboard or a changed mapping.
+Bool convert_xkb(Display* display, XEvent* event, xEvent* wire) {
+    Bool keep = hooks.previous_xkb(display, event, wire);
+    unsigned xkb_type = wire->u.u.detail;
+    if (xkb_type == XkbNewKeyboardNotify || xkb_type == XkbMapNotify) keymap_changed();
+    return keep;
+}
+
 Bool convert_expose(Display* display, XEvent* event, xEvent* wire) {
     Bool keep = hooks.previous[Expose](display, event, wire);
     if (keep && event->xexpose.window == hooks.window) hooks.handlers.exposed();
     return keep;
 }
 
+// Reads the keyboard mapping, and the Pause and Break keys in it.
+bool load_keymap() {
+    if (!x11_key_map_load(hooks.display, hooks.keymap)) return false;
+    hooks.pause_keycode = KeyCode(x11_key_code_of(hooks.keymap, XK_Pause));
+    hooks.break_keycode = KeyCode(x11_key_code_of(hooks.keymap, XK_Break));
+    return true;
+}
+
+// Takes every key event from now on: with the keyboard extension, which gives the mapping, tells
+// of its changes and lets a held key repeat as presses alone. False without it.
+bool take_keys(Display* display) {
+    int opcode = 0, error_base = 0;
+    int major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &hooks.xkb_event_base, &error_base, &major, &minor) ||
+        !XkbUseExtension(display, &major, &minor) || !load_keymap())
+        return false;
+    unsigned changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display, XkbUseCoreKbd, changes, changes);
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(display, True, &detectable);
+    hooks.previous_xkb = XESetWireToEvent(display, hooks.xkb_event_base, convert_xkb);
+    hooks.previous[MappingNotify] = XESetWireToEvent(display, MappingNotify, convert_mapping);
+    return true;
+}
+
 Bool close_request_predicate(Display*, XEvent* event, XPointer) {
     return is_close_request(*event);
+}
+
+Bool key_event_predicate(Display*, XEvent* event, XPointer) {
+    return event->type == KeyPress || event->type == KeyRelease;
 }
 
 } // namespace
@@ -88,8 +208,12 @@ bool x11_hooks_install(Display* display, unsigned long window, const X11WindowHa
     hooks.window = Window(window);
     hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    hooks.pause_keycode = XKeysymToKeycode(display, XK_Pause);
-    hooks.break_keycode = XKeysymToKeycode(display, XK_Break);
+    hooks.display = display;
+    hooks.take_keys = take_keys(display);
+    if (!hooks.take_keys) {
+        hooks.pause_keycode = XKeysymToKeycode(display, XK_Pause);
+        hooks.break_keycode = XKeysymToKeycode(display, XK_Break);
+    }
     hooks.previous[ClientMessage] =
         XESetWireToEvent(display, ClientMessage, convert_client_message);
     hooks.previous[KeyPress] = XESetWireToEvent(display, KeyPress, convert_key_press);
@@ -98,7 +222,23 @@ bool x11_hooks_install(Display* display, unsigned long window, const X11WindowHa
     XEvent event;
     if (XCheckIfEvent(display, &event, close_request_predicate, nullptr))
         hooks.handlers.close_request();
+    // Key events read before the converters were there are taken out of the queue too.
+    while (hooks.take_keys && XCheckIfEvent(display, &event, key_event_predicate, nullptr))
+        take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
     return true;
+}
+
+void x11_hooks_refresh_keymap() {
+    if (!hooks.keymap_stale) return;
+    for (int read = 0; read < KEYMAP_READS; ++read) {
+        uint32_t changes = hooks.keymap_changes;
+        load_keymap();
+        if (changes == hooks.keymap_changes) break;
+    }
+    hooks.keymap_stale = false;
+    for (int i = 0; i < hooks.waiting_count; ++i)
+        report_key(hooks.waiting[i].code, hooks.waiting[i].state, hooks.waiting[i].press);
+    hooks.waiting_count = 0;
 }
 
 void x11_fix_window_size(Display* display, unsigned long window, int width, int height) {

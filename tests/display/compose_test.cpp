@@ -96,7 +96,7 @@ TEST_F(Compose, CursorShapeTable) {
     int rows_now = 25;
     for (const Case& c : cases) {
         if (c.font_rows != rows_now) {
-            scr_width(0, 80, c.font_rows, 3);
+            scr_width(0, 80, c.font_rows, WIDTH_COLUMNS | WIDTH_ROWS);
             rows_now = c.font_rows;
         }
         place_cursor(3, 5, true, c.start, c.end);

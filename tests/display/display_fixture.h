@@ -9,6 +9,7 @@
 #include "runtime/shared_bytes.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 #include "screen/palette.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ inline void make_start_up_screen() {
     img_table_init();
     palette_load();
     font_tables_load();
-    scr_screen(0, 1);
+    scr_screen(0, SCREEN_MODE);
 }
 
 inline ImageRecord& page0() {

@@ -5,7 +5,9 @@
 
 #include "runtime/flags.h"
 #include "runtime/low_memory.h"
+#include "runtime/mem_locks.h"
 #include "runtime/strings.h"
+#include "runtime/var_storage.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ inline void storage_ready() {
     var_storage_init();
     low_memory_clear();
     dstr_low_area_init();
-    print_strings_init();
+    dstr_print_strings_init();
 }
 
 inline std::string value_of(const DynString* s) {

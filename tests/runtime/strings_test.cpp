@@ -397,10 +397,10 @@ uint16_t low_word(size_t offset) {
 }
 
 TEST_F(StringsTest, ThePrintingStringsLiveInLowMemoryWithDescriptors) {
-    ASSERT_NE(print_empty_string, nullptr);
-    EXPECT_EQ(print_empty_string->len, 0);
-    EXPECT_EQ(value_of(print_blank_string), " ");
-    for (const DynString* s : {print_empty_string, print_blank_string}) {
+    ASSERT_NE(dstr_print_empty, nullptr);
+    EXPECT_EQ(dstr_print_empty->len, 0);
+    EXPECT_EQ(value_of(dstr_print_blank), " ");
+    for (const DynString* s : {dstr_print_empty, dstr_print_blank}) {
         EXPECT_EQ(s->in_low_memory, 1);
         EXPECT_EQ(s->temp_index, 0);
         EXPECT_EQ(s->data, LowMemory + LOW_STRING_AREA + 256);
@@ -409,8 +409,8 @@ TEST_F(StringsTest, ThePrintingStringsLiveInLowMemoryWithDescriptors) {
         EXPECT_EQ(low_word(d), s->len);
         EXPECT_EQ(low_word(d + 2), 256);
     }
-    EXPECT_EQ(print_empty_string->low_descriptor_offset, 65524);
-    EXPECT_EQ(print_blank_string->low_descriptor_offset, 65520);
+    EXPECT_EQ(dstr_print_empty->low_descriptor_offset, 65524);
+    EXPECT_EQ(dstr_print_blank->low_descriptor_offset, 65520);
     for (size_t offset = 65528; offset < 65536; offset += 2) EXPECT_EQ(low_word(offset), 0);
 }
 
@@ -431,7 +431,7 @@ TEST_F(StringsTest, ALowMemoryStringKeepsItsDescriptorInStep) {
     dstr_assign(variable, t);
     EXPECT_EQ(value_of(variable), "xyz");
     EXPECT_EQ(variable->in_low_memory, 0);
-    EXPECT_EQ(value_of(print_blank_string), " ");
+    EXPECT_EQ(value_of(dstr_print_blank), " ");
     EXPECT_SPACE_SOUND();
     dstr_free(variable);
     dstr_free(s);
@@ -446,13 +446,13 @@ TEST_F(StringsTest, VariableStorageIsBumpAllocatedAndAligned) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
     memset(b, 0xAB, 8); // usable storage
 
-    StorageInfo info = dstr_storage_info();
-    int32_t large = int32_t(info.var_end - info.var_pos) + 100;
+    VarStorageInfo info = var_storage_info();
+    int32_t large = int32_t(info.end - info.pos) + 100;
     uint8_t* c = static_cast<uint8_t*>(var_alloc(large));
-    StorageInfo after = dstr_storage_info();
-    EXPECT_EQ(c, after.var_base);
-    EXPECT_EQ(after.var_block_size, ((large + 15) & ~15) + 2 * info.var_block_size);
-    EXPECT_EQ(after.var_pos, after.var_base + ((large + 15) & ~15));
+    VarStorageInfo after = var_storage_info();
+    EXPECT_EQ(c, after.base);
+    EXPECT_EQ(after.block_size, ((large + 15) & ~15) + 2 * info.block_size);
+    EXPECT_EQ(after.pos, after.base + ((large + 15) & ~15));
     c[large - 1] = 1;
 }
 
@@ -464,16 +464,16 @@ TEST_F(StringsTest, LeavingARoutineRestoresTheStoragePositionAndDescriptorTop) {
     EXPECT_EQ(dstr_storage_info().low_descriptor_top, scope.low_descriptor_top - 4);
     dstr_free(local);
     var_scope_leave(scope);
-    StorageInfo info = dstr_storage_info();
-    EXPECT_EQ(info.var_pos, scope.var_pos);
-    EXPECT_EQ(info.low_descriptor_top, scope.low_descriptor_top);
+    VarStorageInfo info = var_storage_info();
+    EXPECT_EQ(info.pos, scope.var_pos);
+    EXPECT_EQ(dstr_storage_info().low_descriptor_top, scope.low_descriptor_top);
 
     // The block changed while the routine ran: back to the start of the new block.
     VarScope outer = var_scope_enter();
-    var_alloc(int32_t(info.var_end - info.var_pos) + 16);
+    var_alloc(int32_t(info.end - info.pos) + 16);
     var_scope_leave(outer);
-    info = dstr_storage_info();
-    EXPECT_EQ(info.var_pos, info.var_base);
+    info = var_storage_info();
+    EXPECT_EQ(info.pos, info.base);
 }
 
 TEST_F(StringsTest, MemoryLocksGetFreshIdsAndAreRecycled) {
@@ -481,7 +481,7 @@ TEST_F(StringsTest, MemoryLocksGetFreshIdsAndAreRecycled) {
     MemLock* b = mem_lock_new();
     EXPECT_GE(a->id, 1073741824u);
     EXPECT_EQ(b->id, a->id + 1);
-    a->kind = 1;
+    a->kind = MEM_LOCK_OWNS_MEMORY;
     a->memory = malloc(32);
     mem_lock_free(a);
     EXPECT_EQ(a->id, 0u);
@@ -518,7 +518,7 @@ TEST_F(StringsTest, TheIndexCheckIsUnsigned) {
     };
     for (const IndexCase& c : cases) {
         pending_error.store(0);
-        EXPECT_EQ(array_index_check(c.index, c.count), c.result) << c.index;
+        EXPECT_EQ(var_index_check(c.index, c.count), c.result) << c.index;
         EXPECT_EQ(pending_error.load(), c.error) << c.index;
     }
 }

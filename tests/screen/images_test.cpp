@@ -73,7 +73,7 @@ TEST_F(Pages, ScreenCallWithNothingPendingChangesNothing) {
     watchdog_arm(20); // a hand-shake nobody answers would hang: end the test instead
     threads_started.store(1);
     print_text("kept", 0);
-    scr_screen(0, 1);
+    scr_screen(0, SCREEN_MODE);
     EXPECT_EQ(row_text(page_record(0), 1), "kept");
     EXPECT_EQ(page_record(0)->cursor_col, 5);
     EXPECT_EQ(page_slots(), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9}));
@@ -81,7 +81,7 @@ TEST_F(Pages, ScreenCallWithNothingPendingChangesNothing) {
 }
 
 TEST_F(Pages, PageCopyMovesCellsOnly) {
-    scr_color(14, 1, 0, 3);
+    scr_color(14, 1, 0, COLOR_FOREGROUND | COLOR_BACKGROUND);
     print_text("saved text", 0);
     ImageRecord* target = page_record(1);
     target->fg = 3;
@@ -126,7 +126,7 @@ TEST_F(Pages, PageEightOnFirstUse) {
 
 TEST_F(Pages, WidthEightyByFiftyRebuildsTheScreen) {
     print_text("gone", 0);
-    scr_width(0, 80, 50, 3);
+    scr_width(0, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS);
     EXPECT_EQ(auto_tall_allowed, 0);
     EXPECT_EQ(pending_text_size.rows, -1);
     EXPECT_EQ(scr_get_display(), -PageTable.slots[0]);
@@ -149,7 +149,7 @@ TEST_F(Pages, WidthEightyByFiftyRebuildsTheScreen) {
 
 TEST_F(Pages, WidthOfTheCurrentSizeRebuildsNothing) {
     print_text("kept", 0);
-    scr_width(0, 80, 25, 3);
+    scr_width(0, 80, 25, WIDTH_COLUMNS | WIDTH_ROWS);
     EXPECT_EQ(auto_tall_allowed, 0);
     EXPECT_EQ(row_text(page_record(0), 1), "kept");
     EXPECT_EQ(page_slots(), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9}));
@@ -169,7 +169,7 @@ TEST_F(Pages, OtherTextSizes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns * 1000 + c.rows);
-        scr_width(0, c.columns, c.rows, 3);
+        scr_width(0, c.columns, c.rows, WIDTH_COLUMNS | WIDTH_ROWS);
         ASSERT_EQ(pending_error.load(), 0);
         int64_t in_block = c.stride != 0 ? std::min<int64_t>(65536 / c.stride, 8) : 0;
         for (int32_t page = 0; page < 8; ++page) {
@@ -208,13 +208,13 @@ TEST_F(Pages, RefusedCalls) {
         {"free a page number", [] { img_free(1, 1); }, 5},
         {"free a screen page", [] { img_free(-2, 1); }, 5},
         {"free a free slot", [] { img_free(-50, 1); }, 258},
-        {"screen mode 3", [] { scr_screen(3, 1); }, 5},
-        {"screen mode 14", [] { scr_screen(14, 1); }, 5},
-        {"screen mode 13 (graphics)", [] { scr_screen(13, 1); }, 5},
+        {"screen mode 3", [] { scr_screen(3, SCREEN_MODE); }, 5},
+        {"screen mode 14", [] { scr_screen(14, SCREEN_MODE); }, 5},
+        {"screen mode 13 (graphics)", [] { scr_screen(13, SCREEN_MODE); }, 5},
         {"width without sizes", [] { scr_width(0, 80, 50, 0); }, 5},
-        {"width of 0 rows", [] { scr_width(0, 80, 0, 3); }, 5},
-        {"width of 70000 columns", [] { scr_width(0, 70000, 25, 3); }, 5},
-        {"width of another target", [] { scr_width(1, 80, 50, 3); }, 5},
+        {"width of 0 rows", [] { scr_width(0, 80, 0, WIDTH_COLUMNS | WIDTH_ROWS); }, 5},
+        {"width of 70000 columns", [] { scr_width(0, 70000, 25, WIDTH_COLUMNS | WIDTH_ROWS); }, 5},
+        {"width of another target", [] { scr_width(1, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS); }, 5},
         {"negative page", [] { img_page(-3); }, 5},
     };
     for (const Case& c : cases) {
@@ -230,15 +230,15 @@ TEST_F(Pages, RefusedCalls) {
 }
 
 TEST_F(Pages, WidthClearsTheTallSwitchEvenWhenRefused) {
-    scr_width(0, 80, 0, 3);
+    scr_width(0, 80, 0, WIDTH_COLUMNS | WIDTH_ROWS);
     EXPECT_EQ(pending_error.load(), 5);
     EXPECT_EQ(auto_tall_allowed, 0);
 }
 
 TEST_F(Pages, NothingChangesWhileAnErrorIsPending) {
     pending_error.store(7);
-    scr_width(0, 80, 50, 3);
-    scr_screen(3, 1);
+    scr_width(0, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS);
+    scr_screen(3, SCREEN_MODE);
     EXPECT_EQ(auto_tall_allowed, 1);
     EXPECT_EQ(img_page(8), 0);
     EXPECT_EQ(PageTable.count, 8);
@@ -309,7 +309,7 @@ TEST_F(Pages, RecreationWaitsForTheDisplaySide) {
             std::this_thread::yield();
         rows_at_release.store(display_page.record.load()->height);
     });
-    scr_width(0, 80, 50, 3);
+    scr_width(0, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS);
     display.join();
     EXPECT_EQ(rows_at_grant.load(), 25);
     EXPECT_EQ(rows_at_release.load(), 50);
@@ -320,7 +320,7 @@ TEST_F(Pages, NoHandShakeWhilePresentationIsManual) {
     watchdog_arm(20);
     threads_started.store(1);
     img_display_composes_alone = [] { return false; };
-    scr_width(0, 80, 50, 3);
+    scr_width(0, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS);
     EXPECT_EQ(page_record(0)->height, 50);
     EXPECT_EQ(display_hold.load(), 0);
 }
@@ -328,7 +328,7 @@ TEST_F(Pages, NoHandShakeWhilePresentationIsManual) {
 TEST_F(Pages, AStopRequestWhileWaitingParksTheProgramThread) {
     threads_started.store(1);
     stop_requested.store(1);
-    std::thread program([] { scr_width(0, 80, 50, 3); });
+    std::thread program([] { scr_width(0, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS); });
     program.detach(); // it parks for good
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (threads_done.program_parked.load() == 0 && std::chrono::steady_clock::now() < deadline)

@@ -8,6 +8,7 @@
 #include "runtime/strings.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
+#include "screen/pages.h"
 #include "screen/palette.h"
 #include "screen/text.h"
 
@@ -25,7 +26,7 @@ inline void screen_start_up() {
     low_memory_clear();
     palette_load();
     font_tables_load();
-    scr_screen(0, 1);
+    scr_screen(0, SCREEN_MODE);
     auto_tall_allowed = 1;
 }
 

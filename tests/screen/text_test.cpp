@@ -75,7 +75,7 @@ const TextCase TextCases[] = {
 
     // New lines and scrolling.
     {"new line from row 24 scrolls the window",
-     [] { mark_rows(); scr_color(2, 1, 0, 3); locate(24, 5); print_text("", 1); },
+     [] { mark_rows(); scr_color(2, 1, 0, COLOR_FOREGROUND | COLOR_BACKGROUND); locate(24, 5); print_text("", 1); },
      {24, 1, 0, 24, 1}, 0, {{1, "two"}, {23, "twenty-four"}, {24, ""}, {25, "twenty-five"}},
      {{24, 1, 0x1220}, {24, 80, 0x1220}, {25, 1, 0x0774}}},
     {"new line from row 25 scrolls the window", [] { mark_rows(); locate(25, 20); print_text("Z", 1); },
@@ -132,14 +132,14 @@ const TextCase TextCases[] = {
 
     // Colours of the stored cells.
     {"colours and blink",
-     [] { scr_color(14, 9, 0, 3); print_text("c", 0); scr_color(18, 3, 0, 3); print_text("d", 0); },
+     [] { scr_color(14, 9, 0, COLOR_FOREGROUND | COLOR_BACKGROUND); print_text("c", 0); scr_color(18, 3, 0, COLOR_FOREGROUND | COLOR_BACKGROUND); print_text("d", 0); },
      {1, 3, 0, 1, 3}, 0, {}, {{1, 1, 0x1E63}, {1, 2, 0xB264}}},
 
     // Clearing.
     {"clear with fill 9", [] { mark_rows(); scr_cls(0, 9, CLS_KIND | CLS_FILL); },
      {1, 1, 0, 1, 1}, 0, {{1, ""}, {25, ""}}, {{1, 1, 0x1720}, {25, 80, 0x1720}}},
     {"clear without arguments: window and last row",
-     [] { mark_rows(); scr_view_print(2, 10, 1); scr_cls(0, 0, 0); },
+     [] { mark_rows(); scr_view_print(2, 10, VIEW_PRINT_ROWS); scr_cls(0, 0, 0); },
      {2, 1, 0, 2, 1}, 0, {{1, "one"}, {2, ""}, {24, "twenty-four"}, {25, ""}}},
     {"clear kind 1 moves the cursor only", [] { mark_rows(); scr_cls(1, 0, CLS_KIND); },
      {1, 1, 0, 1, 1}, 0, {{1, "one"}, {25, "twenty-five"}}},
@@ -169,19 +169,19 @@ const TextCase TextCases[] = {
 
     // The print window.
     {"window of row 25, then a bare new line",
-     [] { mark_rows(); scr_view_print(25, 25, 1); print_text("", 1); },
+     [] { mark_rows(); scr_view_print(25, 25, VIEW_PRINT_ROWS); print_text("", 1); },
      {25, 1, 0, 25, 1}, 0, {{1, "one"}, {24, "twenty-four"}, {25, ""}}},
     {"window reset to the whole page, new line from row 25",
      [] { mark_rows(); scr_view_print(0, 0, 0); locate(25); print_text("", 1); },
      {25, 1, 0, 25, 1}, 0, {{1, "two"}, {23, "twenty-four"}, {24, "twenty-five"}, {25, ""}}},
-    {"window from row 0", [] { scr_view_print(0, 5, 1); },
+    {"window from row 0", [] { scr_view_print(0, 5, VIEW_PRINT_ROWS); },
      {1, 1, 0, 1, 1}, 5, {}},
-    {"window bottom above its top", [] { scr_view_print(10, 5, 1); },
+    {"window bottom above its top", [] { scr_view_print(10, 5, VIEW_PRINT_ROWS); },
      {1, 1, 0, 1, 1}, 5, {}},
-    {"window bottom row 26", [] { scr_view_print(1, 26, 1); },
+    {"window bottom row 26", [] { scr_view_print(1, 26, VIEW_PRINT_ROWS); },
      {1, 1, 0, 1, 1}, 5, {}},
     {"a window keeps printing inside it",
-     [] { scr_view_print(3, 4, 1); print_text("a", 1); print_text("b", 1); print_text("c", 0); },
+     [] { scr_view_print(3, 4, VIEW_PRINT_ROWS); print_text("a", 1); print_text("b", 1); print_text("c", 0); },
      {4, 2, 0, 4, 2}, 0, {{2, ""}, {3, "b"}, {4, "c"}, {5, ""}}},
 
     // A pending error stops every operation that changes the page.
@@ -191,9 +191,9 @@ const TextCase TextCases[] = {
          pending_error.store(7);
          print_text("b", 1);
          scr_cls(0, 0, 0);
-         scr_color(4, 0, 0, 1);
+         scr_color(4, 0, 0, COLOR_FOREGROUND);
          locate(5, 5);
-         scr_view_print(3, 4, 1);
+         scr_view_print(3, 4, VIEW_PRINT_ROWS);
      },
      {1, 2, 0, 1, 2}, 7, {{1, "a"}}, {{1, 1, 0x0761}}},
 };
@@ -275,7 +275,7 @@ TEST_F(TextScreen, ColourArguments) {
 }
 
 TEST_F(TextScreen, RowBelowTheWindowSwitchesToFiftyRowsOnce) {
-    scr_color(2, 1, 0, 3);
+    scr_color(2, 1, 0, COLOR_FOREGROUND | COLOR_BACKGROUND);
     mark_rows();
     locate(26, 5);
     ASSERT_EQ(pending_error.load(), 0);
@@ -297,7 +297,7 @@ TEST_F(TextScreen, RowBelowTheWindowSwitchesToFiftyRowsOnce) {
 
     locate(50);
     EXPECT_EQ(pending_error.load(), 0);
-    scr_screen(0, 1); // nothing pending: the tall screen stays
+    scr_screen(0, SCREEN_MODE); // nothing pending: the tall screen stays
     EXPECT_EQ(page_record(0)->height, 50);
 }
 
@@ -315,7 +315,8 @@ TEST_F(TextScreen, TallSwitchRefused) {
              pending_error.store(0);
          },
          26},
-        {"row 26 after a size change", [] { scr_width(0, 80, 25, 3); }, 26},
+        {"row 26 after a size change", [] { scr_width(0, 80, 25, WIDTH_COLUMNS | WIDTH_ROWS); },
+         26},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +358,7 @@ TEST_F(TextScreen, ShutdownLineOnTheLastRow) {
         print_text("row " + std::to_string(row), 0);
     }
     scr_set_dest(scr_get_display());
-    scr_view_print(25, 25, 1);
+    scr_view_print(25, 25, VIEW_PRINT_ROWS);
     print_text("", 1);
     print_text("Press any key to continue", 0);
     const ImageRecord* page = page_record(0);
@@ -370,7 +371,7 @@ TEST_F(TextScreen, ShutdownLineOnTheLastRow) {
 
 // A page whose width is not a multiple of 8: a tab near the end of a row stops at the row's end.
 TEST_F(TextScreen, TabAtTheEndOfANarrowRow) {
-    scr_width(0, 42, 25, 3);
+    scr_width(0, 42, 25, WIDTH_COLUMNS | WIDTH_ROWS);
     ASSERT_EQ(page_record(0)->width, 42);
     locate(1, 41);
     print_text("\t", 0);

@@ -8,6 +8,7 @@
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
+#include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
 #include "tests/window/support/xclient.h"
@@ -23,6 +24,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <string>
+#include <sys/syscall.h>
 #include <vector>
 
 namespace {
@@ -499,3 +501,155 @@ TEST_F(KeyboardOnServer, NumLockOnAtStartUpIsHeldAndTurningItOffQueuesItsRelease
 }
 
 } // namespace
+
+// ---- No key lost to a wait -----------------------------------------------------------------
+
+namespace {
+
+// The system call a thread of a process is in and its first argument (a futex's address), as
+// /proc tells; -1 while the thread runs.
+long thread_syscall(pid_t pid, int tid, unsigned long* first_argument) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) +
+                       "/syscall");
+    std::string number, argument;
+    file >> number >> argument;
+    if (number.empty() || !isdigit(static_cast<unsigned char>(number[0]))) return -1;
+    *first_argument = std::stoul(argument, nullptr, 16);
+    return std::stol(number);
+}
+
+// The thread's state letter ('R' running, 'S' asleep...), or 0 when it cannot be read.
+char thread_state(pid_t pid, int tid) {
+    std::string stat =
+        proc_first_line("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    size_t end_of_name = stat.rfind(')');
+    return end_of_name == std::string::npos || end_of_name + 2 >= stat.size()
+               ? 0
+               : stat[end_of_name + 2];
+}
+
+} // namespace
+
+// A player who presses a key the moment the game asks for it: on the introduction, at the first
+// and every new prompt, on a look screen, on the help screen for its pause and at once again to
+// leave it, and on the runtime's last line. The key must count every time. "The moment" is when
+// the game's program thread, after the screen appeared, has gone to sleep waiting: for a key at
+// key_inkey (a futex on the key buffer's counter), or at all where the game reads keys otherwise
+// (the editor). A loop that discarded keys while waiting would discard this one.
+class KeysAtOnce : public GameInWindow {
+  protected:
+    // The program thread: the first thread the process made after its main thread. Then the word
+    // key_inkey waits on, seen while the introduction waits for a key. No key repeats from now.
+    void watch_program_thread() {
+        // A loaded machine can stretch a press and its release apart until the server repeats
+        // the key (after 660 ms): a command typed twice over would not be the command.
+        XAutoRepeatOff(display);
+        XSync(display, False);
+        std::map<int, ThreadUse> threads = proc_thread_use(program.pid);
+        ASSERT_GE(threads.size(), 2u);
+        program_tid = std::next(threads.begin())->first;
+        ASSERT_TRUE(wait_until(
+            [&] { return thread_syscall(program.pid, program_tid, &key_word) == SYS_futex; },
+            react_ms, 1))
+            << "the introduction waits for no key";
+    }
+
+    bool waits_for_key() {
+        unsigned long word = 0;
+        return thread_syscall(program.pid, program_tid, &word) == SYS_futex && word == key_word;
+    }
+
+    // Waits until the program thread waits for a key (or, with `any_sleep`, sleeps at all), then
+    // presses the key with the least delay the test can give.
+    void press_at_once(unsigned long keysym, bool any_sleep = false) {
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return any_sleep ? thread_state(program.pid, program_tid) == 'S' : waits_for_key();
+            },
+            react_ms, 1))
+            << "the game does not wait for a key";
+        ASSERT_TRUE(xtest_key(display, keysym));
+    }
+
+    // The same for a command typed at a prompt, whose editor sleeps between its passes.
+    void type_at_once(const std::string& text) {
+        ASSERT_TRUE(
+            wait_until([&] { return thread_state(program.pid, program_tid) == 'S'; }, react_ms, 1))
+            << "the editor does not wait";
+        ASSERT_TRUE(xtest_type(display, text + "\n"));
+    }
+
+    void await_screen(const std::function<bool(const TextScreen&)>& shown, const char* what) {
+        ASSERT_TRUE(wait_screen(shown, react_ms)) << "no " << what << ": the key was lost?";
+    }
+
+    int program_tid = 0;
+    unsigned long key_word = 0;
+};
+
+bool look_screen_shows(const TextScreen& s) {
+    return row_text(s, 3) == TEXT_PRESS_ANY_KEY && row_text(s, 1) == world_exit_phrase(1);
+}
+
+bool help_screen_shows(const TextScreen& s) {
+    return row_text(s, 1) == HelpText.lines[0] &&
+           row_text(s, HelpText.count) == HelpText.lines[HelpText.count - 1];
+}
+
+// Twenty rounds of LOOK, a key, HELP, two keys, each typed the moment the game asks for it.
+TEST_F(KeysAtOnce, LookAndHelpTakeTheKeyPressedTheMomentTheyAppear) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    watch_program_thread();
+    ASSERT_FALSE(HasFatalFailure());
+    press_at_once(XK_space);
+    ASSERT_FALSE(HasFatalFailure());
+    int moves = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        await_screen([&](const TextScreen& s) { return turn_screen_is(s, 1, moves); }, "prompt");
+        ASSERT_FALSE(HasFatalFailure());
+        type_at_once("look");
+        await_screen(look_screen_shows, "look screen");
+        press_at_once(XK_space);
+        ++moves;
+        await_screen([&](const TextScreen& s) { return turn_screen_is(s, 1, moves); },
+                     "prompt after the look screen");
+        ASSERT_FALSE(HasFatalFailure());
+        type_at_once("help");
+        await_screen(help_screen_shows, "help screen");
+        press_at_once(XK_a, true); // ends the pause and is discarded
+        press_at_once(XK_b);       // leaves the screen
+        ++moves;
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    await_screen([&](const TextScreen& s) { return turn_screen_is(s, 1, moves); },
+                 "prompt after the help screen");
+}
+
+// Eight games: a key the moment the introduction asks, EXIT the moment the first prompt shows, a
+// key the moment the runtime's last line shows; the process ends every time.
+TEST_F(KeysAtOnce, TheFirstPromptAndTheLastLineTakeTheKeyPressedTheMomentTheyAppear) {
+    for (int game = 0; game < 8; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        start_game();
+        ASSERT_FALSE(HasFatalFailure());
+        watch_program_thread();
+        ASSERT_FALSE(HasFatalFailure());
+        press_at_once(XK_space);
+        await_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0); }, "first prompt");
+        ASSERT_FALSE(HasFatalFailure());
+        type_at_once("exit");
+        await_screen(
+            [](const TextScreen& s) { return row_text(s, 25) == PRESS_ANY_KEY_TO_CONTINUE; },
+            "last line");
+        press_at_once(XK_space);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(program_wait(program, react_ms)) << "still running: the key was lost";
+        EXPECT_TRUE(program.exited && program.exit_code == 0);
+        TearDown();
+        display = nullptr;
+        program = TestProgram{};
+        server = XServer{};
+    }
+}

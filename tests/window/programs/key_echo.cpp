@@ -5,8 +5,9 @@
 // 100 ms, and the cursor, a full block, blinks in its last cell (so that a frozen picture shows);
 // below, the left half lists the strings key_inkey
 // returns ("I 97", "I 0,72") and the right half the codes key_hit returns ("H 97", "H -97"), one
-// per row from row 3, starting again at row 3 after row 24. Each is also written to standard
-// output. The key S (capital) holds the program for 1.5 s inside one statement, as a long
+// per row from row 3, starting again at row 3 after row 24; the row after the newest entry of a
+// half is kept blank, so that a reader can tell new entries from old ones. Each is also written to
+// standard output. The key S (capital) holds the program for 1.5 s inside one statement, as a long
 // statement would, so that a test can see what happens meanwhile.
 //
 // With the argument "pattern" it shows the known page of screen_pattern.h, then waits for keys
@@ -61,8 +62,9 @@ void log_entry(LogColumn& log, const std::string& entry) {
     std::string text = entry;
     text.resize(size_t(log.width), ' ');
     print_at(log.next_row, log.col, text, 15, 0);
-    park_cursor();
     log.next_row = log.next_row == LAST_LOG_ROW ? FIRST_LOG_ROW : log.next_row + 1;
+    print_at(log.next_row, log.col, std::string(size_t(log.width), ' '), 15, 0);
+    park_cursor();
     printf("%s\n", entry.c_str());
     fflush(stdout);
 }
@@ -88,8 +90,10 @@ void echo_keys() {
             next_count = clock_ms() + 100;
         }
         DynString* key = key_inkey();
+        // Read before the log's statements release the key's temporary string.
+        bool hold = key->len == 1 && key->data[0] == 'S';
         if (key->len != 0) log_entry(inkeys, inkey_text(key));
-        if (key->len == 1 && key->data[0] == 'S') platform_sleep_ms(1500);
+        if (hold) platform_sleep_ms(1500);
         end_statement();
         for (int32_t code = key_hit(); code != 0; code = key_hit())
             log_entry(hits, "H " + std::to_string(code));

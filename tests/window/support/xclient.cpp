@@ -79,13 +79,16 @@ unsigned long raw_pixel(const XImage* image, int x, int y) {
     return value;
 }
 
-bool send_key(Display* display, unsigned long keysym, bool press) {
-    KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+bool send_code(Display* display, unsigned code, bool press) {
     if (code == 0) return false;
     XTestFakeKeyEvent(display, code, press, CurrentTime);
     XSync(display, False);
     sleep_ms(key_pause_ms);
     return true;
+}
+
+bool send_key(Display* display, unsigned long keysym, bool press) {
+    return send_code(display, XKeysymToKeycode(display, KeySym(keysym)), press);
 }
 
 constexpr struct {
@@ -223,6 +226,15 @@ bool xtest_key(Display* display, unsigned long keysym, unsigned modifiers) {
     send_key(display, keysym, false);
     for (const auto& m : modifier_keys)
         if (modifiers & m.modifier) send_key(display, m.keysym, false);
+    return true;
+}
+
+bool xtest_chord(Display* display, const std::vector<unsigned>& keycodes) {
+    for (unsigned code : keycodes)
+        if (code == 0) return false;
+    for (unsigned code : keycodes) send_code(display, code, true);
+    for (auto code = keycodes.rbegin(); code != keycodes.rend(); ++code)
+        send_code(display, *code, false);
     return true;
 }
 

@@ -88,6 +88,10 @@ bool xtest_key(Display* display, unsigned long keysym, unsigned modifiers = 0);
 bool xtest_key_down(Display* display, unsigned long keysym);
 bool xtest_key_up(Display* display, unsigned long keysym);
 
+// Presses the keys of `keycodes` in order and then releases them in the reverse order: a key with
+// modifiers chosen by key code, for a layout whose symbols the test does not look up.
+bool xtest_chord(Display* display, const std::vector<unsigned>& keycodes);
+
 // Types text: letters (capitals with Shift), digits, space, and '\n' as Return. False at the
 // first character it cannot type.
 bool xtest_type(Display* display, const std::string& text);

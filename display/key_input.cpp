@@ -1,0 +1,81 @@
+#include "display/key_input.h"
+
+#include "display/keyboard.h"
+
+#include <GL/freeglut.h>
+
+int32_t char_key_code(int key, bool ctrl, bool shift) {
+    int32_t k = key & 0xFF;
+    if (ctrl) {
+        if (k == 10)
+            k = 13;
+        else if (k >= 1 && k <= 26)
+            k += shift ? 64 : 96;
+    }
+    return k == 127 ? KEY_DELETE : k;
+}
+
+int32_t special_key_code(int key) {
+    struct SpecialKey {
+        int key;
+        int32_t code;
+    };
+    static constexpr SpecialKey SpecialKeys[] = {
+        {GLUT_KEY_F11, KEY_F11},
+        {GLUT_KEY_F12, KEY_F12},
+        {GLUT_KEY_LEFT, KEY_LEFT},
+        {GLUT_KEY_UP, KEY_UP},
+        {GLUT_KEY_RIGHT, KEY_RIGHT},
+        {GLUT_KEY_DOWN, KEY_DOWN},
+        {GLUT_KEY_PAGE_UP, KEY_PAGE_UP},
+        {GLUT_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
+        {GLUT_KEY_HOME, KEY_HOME},
+        {GLUT_KEY_END, KEY_END},
+        {GLUT_KEY_INSERT, KEY_INSERT},
+        {GLUT_KEY_SHIFT_L, KEY_LEFT_SHIFT},
+        {GLUT_KEY_SHIFT_R, KEY_RIGHT_SHIFT},
+        {GLUT_KEY_CTRL_L, KEY_LEFT_CTRL},
+        {GLUT_KEY_CTRL_R, KEY_RIGHT_CTRL},
+        {GLUT_KEY_ALT_L, KEY_LEFT_ALT},
+        {GLUT_KEY_ALT_R, KEY_RIGHT_ALT},
+    };
+    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) return KEY_F1 + (key - GLUT_KEY_F1) * 0x100;
+    for (const SpecialKey& k : SpecialKeys)
+        if (k.key == key) return k.code;
+    return 0;
+}
+
+void char_key_event(int key, bool ctrl, bool shift, bool press) {
+    int32_t code = char_key_code(key, ctrl, shift);
+    if (press)
+        key_down(code);
+    else
+        key_up(code);
+}
+
+void special_key_event(int key, bool press) {
+    int32_t code = special_key_code(key);
+    if (code == 0) return;
+    if (press)
+        key_down(code);
+    else
+        key_up(code);
+}
+
+void char_key_pressed(unsigned char key, int, int) {
+    int modifiers = glutGetModifiers();
+    char_key_event(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT, true);
+}
+
+void char_key_released(unsigned char key, int, int) {
+    int modifiers = glutGetModifiers();
+    char_key_event(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT, false);
+}
+
+void special_key_pressed(int key, int, int) {
+    special_key_event(key, true);
+}
+
+void special_key_released(int key, int, int) {
+    special_key_event(key, false);
+}

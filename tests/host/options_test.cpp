@@ -1,0 +1,195 @@
+// The program's own options: what options_take takes off the command line, what it leaves for the
+// runtime and the window, and what it decides; then the real program's answers to them, run
+// without any X server (DISPLAY unset), so that a program that tried to open its window would
+// fail instead.
+#include "host/options.h"
+#include "tests/support/child_process.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct OptionsCase {
+    std::vector<std::string> arguments; // after the program's name
+    const char* environment_scale;      // EMPTY_STREETS_SCALE; null: unset
+    std::vector<std::string> kept;      // what stays after the program's name
+    int32_t outcome;
+    int32_t scale;
+};
+
+const OptionsCase OptionsCases[] = {
+    // Nothing of ours: everything stays, in its order.
+    {{}, nullptr, {}, OPTIONS_PLAY, 0},
+    {{"north", "two words", ""}, nullptr, {"north", "two words", ""}, OPTIONS_PLAY, 0},
+    // The scale, both spellings, anywhere among the rest; the last one counts.
+    {{"--scale", "2"}, nullptr, {}, OPTIONS_PLAY, 2},
+    {{"--scale=8"}, nullptr, {}, OPTIONS_PLAY, 8},
+    {{"a", "--scale=1", "b"}, nullptr, {"a", "b"}, OPTIONS_PLAY, 1},
+    {{"--scale", "3", "--scale=02"}, nullptr, {}, OPTIONS_PLAY, 2},
+    // FreeGLUT's window options stay with their values, even a value that looks like ours.
+    {{"-geometry", "+10+20", "--scale", "2", "-iconic"},
+     nullptr,
+     {"-geometry", "+10+20", "-iconic"},
+     OPTIONS_PLAY,
+     2},
+    {{"-display", "--help", "-sync"}, nullptr, {"-display", "--help", "-sync"}, OPTIONS_PLAY, 0},
+    // "--" ends the options and is taken; what follows stays as it is.
+    {{"--", "--scale", "9", "--help"}, nullptr, {"--scale", "9", "--help"}, OPTIONS_PLAY, 0},
+    // The environment is the second source; an empty value is no value.
+    {{}, "4", {}, OPTIONS_PLAY, 4},
+    {{}, "", {}, OPTIONS_PLAY, 0},
+    {{"--scale", "3"}, "4", {}, OPTIONS_PLAY, 3},
+    {{"--scale", "3"}, "x", {}, OPTIONS_PLAY, 3},
+    // Bad values, wherever they come from.
+    {{"--scale", "0"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale", "9"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale", "x"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale", "-1"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale", " 2"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale", "99999999999"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale="}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale", "--help"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{"--scale", "0", "--scale", "2"}, nullptr, {}, OPTIONS_BAD, 0},
+    {{}, "9", {}, OPTIONS_BAD, 0},
+    {{"--sacle", "2", "north"}, nullptr, {"2", "north"}, OPTIONS_BAD, 0},
+    // --help wins over --version, and both over a bad option.
+    {{"--version", "x"}, nullptr, {"x"}, OPTIONS_VERSION, 0},
+    {{"--version", "--help"}, nullptr, {}, OPTIONS_HELP, 0},
+    {{"--scale", "9", "--help"}, "0", {}, OPTIONS_HELP, 0},
+    {{"--bogus", "--version"}, nullptr, {}, OPTIONS_VERSION, 0},
+};
+
+std::string describe(const OptionsCase& c) {
+    std::string text = "arguments:";
+    for (const std::string& a : c.arguments) text += " [" + a + "]";
+    if (c.environment_scale)
+        text += std::string(", EMPTY_STREETS_SCALE=[") + c.environment_scale + "]";
+    return text;
+}
+
+} // namespace
+
+TEST(Options, TakesItsOwnOptionsAndLeavesTheRest) {
+    for (const OptionsCase& c : OptionsCases) {
+        SCOPED_TRACE(describe(c));
+        if (c.environment_scale)
+            setenv("EMPTY_STREETS_SCALE", c.environment_scale, 1);
+        else
+            unsetenv("EMPTY_STREETS_SCALE");
+        std::vector<std::string> storage = {"empty-streets"};
+        storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        int argc = int(storage.size());
+
+        ProgramOptions options = options_take(&argc, argv.data());
+
+        std::vector<std::string> kept;
+        for (int i = 1; i < argc; ++i) kept.push_back(argv[size_t(i)]);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_STREQ(argv[0], "empty-streets");
+        EXPECT_EQ(argv[size_t(argc)], nullptr);
+        EXPECT_EQ(options.outcome, c.outcome);
+        if (c.outcome == OPTIONS_PLAY) {
+            EXPECT_EQ(options.scale, c.scale);
+        }
+        if (c.outcome == OPTIONS_BAD) {
+            EXPECT_FALSE(options.problem.empty());
+        }
+    }
+}
+
+namespace {
+
+struct ProgramRun {
+    ChildResult child; // the exit code and standard error
+    std::string out;   // standard output
+};
+
+// Runs the real program with `arguments`, without DISPLAY and with EMPTY_STREETS_SCALE set to
+// `environment_scale` (unset when null).
+ProgramRun run_program(const std::vector<std::string>& arguments,
+                       const char* environment_scale = nullptr) {
+    ProgramRun run{};
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) return run;
+    run.child = run_child([&] {
+        close(out_pipe[0]);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        close(out_pipe[1]);
+        unsetenv("DISPLAY");
+        if (environment_scale)
+            setenv("EMPTY_STREETS_SCALE", environment_scale, 1);
+        else
+            unsetenv("EMPTY_STREETS_SCALE");
+        std::vector<std::string> storage = {EMPTY_STREETS_PATH};
+        storage.insert(storage.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(EMPTY_STREETS_PATH, argv.data());
+        _exit(127);
+    });
+    close(out_pipe[1]);
+    // The program has ended (or was killed): the pipe holds all it wrote, a few hundred bytes.
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
+    close(out_pipe[0]);
+    return run;
+}
+
+} // namespace
+
+TEST(ProgramWithOptions, HelpPrintsTheUsageAndEndsWithExitCode0) {
+    ProgramRun run = run_program({"--help"});
+    ASSERT_TRUE(run.child.exited) << run.child.err;
+    EXPECT_EQ(run.child.exit_code, 0);
+    EXPECT_EQ(run.child.err, "");
+    EXPECT_EQ(run.out.rfind("Usage: empty-streets [--scale N]", 0), 0u) << run.out;
+    for (const char* part :
+         {"--scale N", "--help", "--version", "HELP", "Pause", "Ctrl+Break", "EMPTY_STREETS_SCALE"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part;
+}
+
+TEST(ProgramWithOptions, VersionPrintsTheProjectsVersionAndEndsWithExitCode0) {
+    ProgramRun run = run_program({"--version"});
+    ASSERT_TRUE(run.child.exited) << run.child.err;
+    EXPECT_EQ(run.child.exit_code, 0);
+    EXPECT_EQ(run.child.err, "");
+    EXPECT_EQ(run.out, std::string("empty-streets ") + ES_VERSION + "\n");
+}
+
+// Each bad value ends the program before its window with exit code 2 and exactly one line on
+// standard error: without DISPLAY a window could not open, and FreeGLUT would say so and end
+// with 1.
+TEST(ProgramWithOptions, ABadScaleEndsWithOneLineAndExitCode2BeforeAnyWindow) {
+    struct BadCase {
+        std::vector<std::string> arguments;
+        const char* environment_scale;
+        const char* message;
+    };
+    const BadCase cases[] = {
+        {{"--scale", "0"}, nullptr, "--scale needs a whole number from 1 to 8, not \"0\""},
+        {{"--scale", "9"}, nullptr, "--scale needs a whole number from 1 to 8, not \"9\""},
+        {{"--scale=x"}, nullptr, "--scale needs a whole number from 1 to 8, not \"x\""},
+        {{"--scale"}, nullptr, "--scale needs a whole number from 1 to 8"},
+        {{}, "9", "EMPTY_STREETS_SCALE needs a whole number from 1 to 8, not \"9\""},
+        {{}, "x", "EMPTY_STREETS_SCALE needs a whole number from 1 to 8, not \"x\""},
+        {{"--fullscreen"}, nullptr, "unknown option \"--fullscreen\" (try --help)"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        ProgramRun run = run_program(c.arguments, c.environment_scale);
+        ASSERT_TRUE(run.child.exited) << run.child.err;
+        EXPECT_EQ(run.child.exit_code, OPTIONS_BAD_EXIT_CODE);
+        EXPECT_EQ(run.child.err, std::string("empty-streets: ") + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}

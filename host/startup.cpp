@@ -4,7 +4,6 @@
 
 #include "display/frames.h"
 #include "display/keyboard.h"
-#include "display/window.h"
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "runtime/clock.h"
@@ -25,10 +24,8 @@ namespace {
 
 // The executable's folder becomes the working directory, whatever the caller's was.
 void enter_executable_folder() {
-    std::string path = platform_executable_path();
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return;
-    platform_set_working_directory(slash == 0 ? "/" : path.substr(0, slash));
+    std::string folder = platform_executable_folder();
+    if (!folder.empty()) platform_set_working_directory(folder);
 }
 
 // The program thread restores a chained program's state, if it was handed one, then runs the
@@ -112,12 +109,6 @@ void rt_start(int argc, char** argv, ProgramRoutine routine) {
     std::thread(event_timer_thread).detach();
     threads_started.store(1);
     std::thread(display_thread).detach();
-}
-
-int rt_main(int argc, char** argv, ProgramRoutine routine) {
-    rt_start(argc, argv, routine);
-    window_run(argc, argv);
-    return 0;
 }
 
 void rt_end() {

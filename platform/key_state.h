@@ -1,8 +1,8 @@
-// The keyboard state the X server keeps: which modifier keys are held and whether Caps Lock and
-// Num Lock are on. Queried on a connection of the platform layer's own, never shared with the
-// window's. The lock keys are followed through the keyboard extension's indicator events, so that
-// reading them costs no round trip to the server. Without an X server every key reads as up and
-// every lock as off.
+// The keyboard state the system keeps: which modifier keys are held and whether Caps Lock and
+// Num Lock are on. With X11 it is queried on a connection of the platform layer's own, never
+// shared with the window's, and the lock keys are followed through the keyboard extension's
+// indicator events, so that reading them costs no round trip to the server; without an X server
+// every key reads as up and every lock as off. On Windows it is the system's key state.
 #pragma once
 
 struct PlatformModifierKeys {

@@ -1,9 +1,10 @@
-// Message boxes: a small modal dialog drawn with Xlib alone. It opens its own connection to the X
-// server on the calling thread, shows the caption as its title, the text in lines and OK or
-// Yes/No buttons. The default button (OK or Yes) has the focus at first; Tab and the arrow keys
-// move it, Return or space answer with the focused button, Escape answers No (OK in an OK box),
-// and clicks work. A key already held when the box appears counts only once released. A box closed
-// by the window manager, or one that cannot be shown at all, answers MESSAGE_BOX_FAILED.
+// Message boxes: a modal dialog with the caption as its title, the text in lines and OK or Yes/No
+// buttons, shown on the calling thread; the call returns the answer. The default button (OK or
+// Yes) has the focus at first. A box that cannot be shown, or that is closed without an answer,
+// answers MESSAGE_BOX_FAILED.
+//
+// On Linux the box is a small dialog of our own drawn with Xlib (platform/linux/message_box.cpp
+// says how it answers keys and clicks); on Windows it is the system's MessageBox.
 #pragma once
 
 enum MessageBoxButtons { MESSAGE_BOX_OK = 0, MESSAGE_BOX_YES_NO = 4 };
@@ -14,7 +15,7 @@ enum MessageBoxAnswer {
     MESSAGE_BOX_NO = 7,
 };
 
-// system_modal asks the window manager to keep the box above every other window.
+// system_modal asks for a box that stays above every other window.
 using MessageBoxFunction = int (*)(const char* text, const char* caption, int buttons,
                                    bool system_modal);
 
@@ -23,11 +24,13 @@ using MessageBoxFunction = int (*)(const char* text, const char* caption, int bu
 extern MessageBoxFunction message_box;
 
 // The real dialog.
-int xlib_message_box(const char* text, const char* caption, int buttons, bool system_modal);
+int platform_message_box(const char* text, const char* caption, int buttons, bool system_modal);
 
-// The game window, once it exists, so that boxes are centred over it; 0 for none.
+// The game window, once it exists, so that boxes are centred over it; 0 for none. With X11 the
+// value is the X window; on Windows boxes have no owner window and the call does nothing.
 void message_box_set_owner_window(unsigned long window);
 
 // The game window's scale (window pixels per frame pixel): boxes are drawn at the same scale, their
-// text in a larger font, so that they read as well as the window. 1 until set.
+// text in a larger font, so that they read as well as the window. 1 until set. On Windows the
+// system draws its boxes at the desktop's own scale and the call does nothing.
 void message_box_set_scale(int scale);

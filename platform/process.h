@@ -4,20 +4,27 @@
 
 #include <string>
 
-// Prepares the process for the platform layer before anything else runs: Xlib is used from
-// several threads (the window on the main thread, key states on the display thread, message
-// boxes on the program thread), each on a connection of its own.
+// Prepares the process for the platform layer before anything else runs. With X11: Xlib is used
+// from several threads (the window on the main thread, key states on the display thread, message
+// boxes on the program thread), each on a connection of its own. On Windows: sleeps and timed
+// waits get a timer resolution of 1 ms, so that a sleep of a few milliseconds is not stretched to
+// the system's default tick.
 void platform_init();
 
 // The full path of the running executable, or an empty string when it cannot be found.
 std::string platform_executable_path();
+// The folder that holds the running executable, without a separator at its end unless it is a
+// root ("/", "C:\"); an empty string when it cannot be found.
+std::string platform_executable_folder();
 bool platform_set_working_directory(const std::string& path);
 
 // Sets the x87 precision control of the calling thread to a 64-bit mantissa.
 void platform_set_extended_precision();
 
-// Installs handler for the arithmetic-fault signal (integer division by zero).
+// Installs handler for the arithmetic fault (integer division by zero): it runs on whichever
+// thread faults, with the signal number of the fault. Installing again replaces the handler.
 void platform_install_fault_handler(void (*handler)(int));
 
-// Ends the process with `code` at once: no static destructors, no atexit handlers.
+// Ends the process with `code` at once: no static destructors, no atexit handlers. Standard output
+// and standard error are flushed first.
 [[noreturn]] void platform_exit(int code);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing Empty Streets need, and only
 # those that are missing: a machine that has them all pays one dpkg query and nothing more.
+# Packages named as arguments are installed the same way, beside the list (tools/windows.sh adds
+# its own).
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,7 @@ packages=(
   x11-xkb-utils xkb-data                # a second keyboard layout (setxkbmap) in them
   librsvg2-bin                          # the icon's PNGs, drawn from its SVG
   dpkg-dev desktop-file-utils appstream lintian    # the Debian package and its checks
+  "$@"
 )
 
 missing=()
@@ -27,5 +30,7 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+"${sudo[@]}" apt-get update -qq -o DPkg::Lock::Timeout=600
+# Another install running on the machine holds dpkg's lock: wait for it rather than fail.
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 \
+    "${missing[@]}" </dev/null

@@ -1,5 +1,10 @@
 // The message box: a small dialog drawn with Xlib on a connection of its own, opened and closed on
-// the calling thread, so that it never shares a connection with the window layer.
+// the calling thread, so that it never shares a connection with the window layer. It uses the
+// server's built-in "fixed" font. Tab and the arrow keys move the focus between the buttons,
+// Return or space answer with the focused button, Escape answers No (OK in an OK box), and clicks
+// work. A key already held when the box appears counts only once released. A system-modal box
+// asks the window manager to keep it above every other window; a box closed by the window manager
+// answers MESSAGE_BOX_FAILED.
 #include "platform/message_box.h"
 
 #include <X11/XKBlib.h>
@@ -20,7 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
-MessageBoxFunction message_box = xlib_message_box;
+MessageBoxFunction message_box = platform_message_box;
 
 namespace {
 
@@ -420,7 +425,7 @@ XFontStruct* load_font(Display* display, int scale) {
 
 } // namespace
 
-int xlib_message_box(const char* text, const char* caption, int buttons, bool system_modal) {
+int platform_message_box(const char* text, const char* caption, int buttons, bool system_modal) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return MESSAGE_BOX_FAILED;
     XExtCodes* codes = XAddExtension(display);

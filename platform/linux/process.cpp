@@ -18,6 +18,13 @@ std::string platform_executable_path() {
     return std::string(buffer.data(), size_t(n));
 }
 
+std::string platform_executable_folder() {
+    std::string path = platform_executable_path();
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool platform_set_working_directory(const std::string& path) {
     return chdir(path.c_str()) == 0;
 }

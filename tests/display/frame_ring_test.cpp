@@ -173,8 +173,7 @@ TEST_F(FrameRingTest, ScreenRecreationHoldsCompositionOff) {
 TEST_F(FrameRingTest, SlotThatStillOwnsPixelsEndsTheProcessWith9090) {
     compose_change();
     frame_ring.slots[2].pixels = static_cast<uint32_t*>(malloc(16)); // a broken hand-over
-    // The process's exit code is 9090; a parent sees its low 8 bits.
-    EXPECT_EXIT(compose_change(), ::testing::ExitedWithCode(9090 & 0xFF), "");
+    EXPECT_EXIT(compose_change(), ::testing::ExitedWithCode(exit_code_seen(9090)), "");
 }
 
 // The real display thread composes while presentation is automatic; the first display_now waits

@@ -1,6 +1,7 @@
 // Start-up and the orderly end: the working directory, the chain-state file and the shutdown.
 #include "host/chain.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 #include "runtime/command_line.h"
 #include "tests/host/host_child.h"
 
@@ -51,17 +52,19 @@ TEST(CommandLine, JoinsTheArgumentsWithSingleBlanks) {
 
 namespace {
 void report_directory() {
-    char here[4096];
-    fprintf(stderr, "cwd=%s\n", getcwd(here, sizeof here));
+    fprintf(stderr, "cwd=%s\n", std::filesystem::current_path().string().c_str());
     close_requested.store(1);
     rt_exit_thread();
 }
 } // namespace
 
 TEST(StartUp, WorksInTheExecutablesFolderWhateverTheCallersWas) {
-    std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    ChildResult r = run_child([] {
-        child_check(chdir("/") == 0, "chdir");
+    std::filesystem::path folder = platform_executable_folder();
+    std::filesystem::path elsewhere =
+        std::filesystem::canonical(std::filesystem::temp_directory_path());
+    ASSERT_FALSE(std::filesystem::equivalent(folder, elsewhere));
+    ChildResult r = run_child([&] {
+        std::filesystem::current_path(elsewhere);
         char name[] = "runtime-test";
         char* argv[] = {name, nullptr};
         use_scripted_message_box(0);
@@ -70,7 +73,10 @@ TEST(StartUp, WorksInTheExecutablesFolderWhateverTheCallersWas) {
     });
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.err.find("cwd=" + folder + "\n"), std::string::npos) << r.err;
+    size_t start = r.err.find("cwd=");
+    ASSERT_NE(start, std::string::npos) << r.err;
+    std::string cwd = r.err.substr(start + 4, r.err.find('\n', start) - start - 4);
+    EXPECT_TRUE(std::filesystem::equivalent(cwd, folder)) << cwd << " is not " << folder;
 }
 
 // Malformed chain-state files restore nothing: every read stays within the file.
@@ -137,7 +143,8 @@ TEST(Chain, RestoresAValidFileAndLeavesAMalformedOneAlone) {
     std::filesystem::path work =
         std::filesystem::temp_directory_path() / ("chain-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(work / "saved");
-    ASSERT_EQ(chdir(work.c_str()), 0);
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(work);
     auto write = [&](const std::vector<uint8_t>& bytes) {
         FILE* f = fopen("chainAB1.tmp", "wb");
         fwrite(bytes.data(), 1, bytes.size(), f);
@@ -162,6 +169,7 @@ TEST(Chain, RestoresAValidFileAndLeavesAMalformedOneAlone) {
     make_command_line("save chainAB1.tmp");
     chain_restore_check();
     EXPECT_EQ(text_of(command_line), "save chainAB1.tmp");
+    std::filesystem::current_path(before); // a folder in use cannot be removed on Windows
     std::filesystem::remove_all(work);
 }
 

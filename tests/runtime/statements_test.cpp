@@ -58,7 +58,10 @@ TEST(StatementCheck, ParksForGoodOnAStop) {
             child_check(threads_done.program_parked.load() == 0, "parked before the stop");
             stop_requested.store(1);
             event_pending.store(1);
-            platform_sleep_ms(100);
+            // Bounded, and long enough for a loaded machine to run the program thread.
+            for (int waited = 0; waited < 5000 && threads_done.program_parked.load() == 0;
+                 waited += 5)
+                platform_sleep_ms(5);
             child_check(threads_done.program_parked.load() == 1, "not parked after the stop");
             child_check(!returned.load(), "the program went on after a stop");
             _exit(0);

@@ -1,4 +1,5 @@
 #include "screen_start_up.h"
+#include "tests/support/watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 class Pages : public testing::Test {
   protected:
     void SetUp() override { screen_start_up(); }
-    void TearDown() override { alarm(0); } // the hand-shake tests bound their waits with alarm
+    void TearDown() override { watchdog_disarm(); } // the hand-shake tests bound their waits
 };
 
 bool all_cells_are(const ImageRecord* image, uint16_t cell) {
@@ -70,7 +70,7 @@ TEST_F(Pages, StartUpScreen) {
 }
 
 TEST_F(Pages, ScreenCallWithNothingPendingChangesNothing) {
-    alarm(20); // a hand-shake nobody answers would hang: end the test instead
+    watchdog_arm(20); // a hand-shake nobody answers would hang: end the test instead
     threads_started.store(1);
     print_text("kept", 0);
     scr_screen(0, SCREEN_MODE);
@@ -295,7 +295,7 @@ TEST_F(Pages, TableGrowthKeepsTheCurrentImages) {
 // The program thread's half of the hand-shake, answered by a thread playing the display side:
 // the pages change only between the grant and the release.
 TEST_F(Pages, RecreationWaitsForTheDisplaySide) {
-    alarm(20);
+    watchdog_arm(20);
     threads_started.store(1);
     std::atomic<int32_t> rows_at_grant{0};
     std::atomic<int32_t> rows_at_release{0};
@@ -317,7 +317,7 @@ TEST_F(Pages, RecreationWaitsForTheDisplaySide) {
 }
 
 TEST_F(Pages, NoHandShakeWhilePresentationIsManual) {
-    alarm(20);
+    watchdog_arm(20);
     threads_started.store(1);
     img_display_composes_alone = [] { return false; };
     scr_width(0, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS);

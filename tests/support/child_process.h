@@ -18,6 +18,9 @@ struct ChildResult {
 // with code 0) and waits at most `timeout_ms` for the child to end.
 ChildResult run_child(const std::function<void()>& body, int timeout_ms = 10000);
 
+// What a parent sees of the exit code `code`: its low 8 bits on Linux, all of it on Windows.
+int exit_code_seen(int code);
+
 // Monotonic milliseconds, comparable between parent and child.
 long long monotonic_ms();
 

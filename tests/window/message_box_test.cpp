@@ -98,7 +98,7 @@ class MessageBoxOnServer : public ::testing::Test {
         program_fork(box.program, [=] {
             message_box_set_owner_window(owner);
             message_box_set_scale(scale);
-            return xlib_message_box(text, caption, buttons, system_modal);
+            return platform_message_box(text, caption, buttons, system_modal);
         });
         running.push_back(box.program.pid);
         box.window = xwin_find_by_title(display, caption, find_ms);
@@ -331,8 +331,8 @@ TEST(MessageBoxWithoutDisplay, AnswersFailedAtOnce) {
             unsetenv("DISPLAY");
         TestProgram box;
         ASSERT_TRUE(program_fork(box, [] {
-            return xlib_message_box("Line:1\nOverflow\nContinue?", "Nowhere", MESSAGE_BOX_YES_NO,
-                                    true);
+            return platform_message_box("Line:1\nOverflow\nContinue?", "Nowhere",
+                                        MESSAGE_BOX_YES_NO, true);
         }));
         bool ended = program_wait(box, answer_ms);
         if (!ended) program_stop(box);

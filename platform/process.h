@@ -16,7 +16,11 @@ bool platform_set_working_directory(const std::string& path);
 // Sets the x87 precision control of the calling thread to a 64-bit mantissa.
 void platform_set_extended_precision();
 
-// Installs handler for the arithmetic-fault signal (integer division by zero).
+// Installs handler for the arithmetic-fault signal (integer division by zero). The signal handler
+// itself does only what is safe there: it hands the fault to a thread kept for it (started by the
+// first call) and stops the faulting thread for good, since returning would fault again. That
+// thread calls `handler` with the signal's number, free to show a box; the handler ends the
+// process, and should it return, the process ends with exit code 1.
 void platform_install_fault_handler(void (*handler)(int));
 
 // Ends the process with `code` at once: no static destructors, no atexit handlers.

@@ -1,9 +1,13 @@
 #include "platform/process.h"
 
 #include <X11/Xlib.h>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fpu_control.h>
+#include <mutex>
+#include <semaphore.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,9 +35,38 @@ void platform_set_extended_precision() {
 #endif
 }
 
+namespace {
+
+// The fault's hand-over from the signal handler to the fault thread.
+std::atomic<void (*)(int)> fault_handler{nullptr};
+std::atomic<int> fault_signal_number{0};
+sem_t fault_raised;
+std::once_flag fault_thread_started;
+
+// Waits for a fault and runs the handler, outside any signal handler.
+void fault_thread() {
+    while (sem_wait(&fault_raised) != 0) {}
+    if (void (*handler)(int) = fault_handler.load()) handler(fault_signal_number.load());
+    platform_exit(1);
+}
+
+// The signal handler: lock-free atomics, sem_post and pause only, each safe in a signal handler.
+void on_fault_signal(int signal_number) {
+    fault_signal_number.store(signal_number);
+    sem_post(&fault_raised);
+    for (;;) pause();
+}
+
+} // namespace
+
 void platform_install_fault_handler(void (*handler)(int)) {
+    fault_handler.store(handler);
+    std::call_once(fault_thread_started, [] {
+        sem_init(&fault_raised, 0, 0);
+        std::thread(fault_thread).detach();
+    });
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_handler = on_fault_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGFPE, &action, nullptr);
 }

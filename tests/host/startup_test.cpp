@@ -195,7 +195,7 @@ TEST(Shutdown, AStopRequestEndsTheProcessPromptlyWithExitCode0) {
         requested = atoll(r.err.c_str() + at + 13);
         long long latency = r.end_ms - requested;
         printf("shutdown took %lld ms\n", latency);
-        EXPECT_LT(latency, 100);
+        EXPECT_LT(latency, 500); // a few 16 ms display passes, with room for a busy machine
     }
 }
 

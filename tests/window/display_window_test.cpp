@@ -10,6 +10,8 @@
 #include "tests/window/support/xserver.h"
 
 #include <X11/keysym.h>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -545,6 +547,63 @@ TEST_F(RuntimeWindow, CloseRequestEndsTheProcessWithExitCode0AndKeepsTheWindowUn
         TearDown();
         display = nullptr;
     }
+}
+
+// A runtime error's box over the window does not hold back the end: the window's close request or
+// Ctrl+Break on the window closes the box and ends the process, as No would for a box that asks
+// Yes/No (exit code 0) and with exit code 1 for a critical error's box, the one a division by
+// zero shows included.
+TEST_F(RuntimeWindow, AnErrorBoxGivesWayToACloseRequestOrCtrlBreakOnTheWindow) {
+    struct Case {
+        const char* raise;
+        const char* caption;
+        int exit_code;
+    } cases[] = {
+        {"error 9", "Unhandled Error #9", 0},
+        {"error 305", "Critical Error #305", 1},
+        {"divide", "Critical Error", 1},
+    };
+    for (const Case& c : cases)
+        for (bool ctrl_break : {false, true}) {
+            SCOPED_TRACE(std::string(c.raise) + (ctrl_break ? ", Ctrl+Break" : ", close request"));
+            std::string raise = c.raise;
+            std::vector<std::string> args;
+            for (size_t at = 0; at != std::string::npos;) {
+                size_t blank = raise.find(' ', at);
+                args.push_back(raise.substr(at, blank == std::string::npos ? blank : blank - at));
+                at = blank == std::string::npos ? blank : blank + 1;
+            }
+            start(false, args);
+            ASSERT_FALSE(HasFatalFailure());
+            Window box = xwin_find_by_title(display, c.caption, start_ms);
+            ASSERT_NE(box, Window(None)) << "no box";
+            WindowGeometry shown;
+            ASSERT_TRUE(wait_until(
+                [&] { return xwin_geometry(display, box, shown) && shown.map_state == IsViewable; },
+                react_ms))
+                << "the box is not on the screen";
+            EXPECT_FALSE(program_wait(program, 300)) << "the box did not wait for an answer";
+
+            auto requested = std::chrono::steady_clock::now();
+            if (ctrl_break) {
+                XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+                XSync(display, False);
+                requested = std::chrono::steady_clock::now();
+                ASSERT_TRUE(xtest_key(display, XK_Pause, XTEST_CONTROL));
+            } else {
+                xwin_send_close_request(display, window);
+            }
+            ASSERT_TRUE(program_wait(program, react_ms)) << "the box held the end back";
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                  requested)
+                            .count();
+            printf("%s: ended %.0f ms after the request\n", c.raise, ms);
+            EXPECT_TRUE(program.exited) << "signal " << program.signal;
+            EXPECT_EQ(program.exit_code, c.exit_code);
+            EXPECT_EQ(xwin_find_by_title(display, c.caption, 0), Window(None));
+            TearDown();
+            display = nullptr;
+        }
 }
 
 TEST_F(RuntimeWindow, MaximisingUnderTheWindowManagerKeeps640x400) {

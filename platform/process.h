@@ -12,6 +12,8 @@ void platform_init();
 // The full path of the running executable, or an empty string when it cannot be found.
 std::string platform_executable_path();
 bool platform_set_working_directory(const std::string& path);
+// Whether `path` names a directory that can be entered.
+bool platform_is_directory(const std::string& path);
 
 // Sets the x87 precision control of the calling thread to a 64-bit mantissa.
 void platform_set_extended_precision();

@@ -7,6 +7,7 @@
 #include <fpu_control.h>
 #include <mutex>
 #include <semaphore.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +25,12 @@ std::string platform_executable_path() {
 
 bool platform_set_working_directory(const std::string& path) {
     return chdir(path.c_str()) == 0;
+}
+
+bool platform_is_directory(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
 }
 
 void platform_set_extended_precision() {

@@ -39,7 +39,8 @@ tools/build.sh build-tsan -DES_TESTS=ON -DES_SANITIZE_THREAD=ON
 reports=$root/build-tsan/tsan-reports
 rm -rf "$reports" && mkdir -p "$reports"
 (
-  export TSAN_OPTIONS="log_path=$reports/report:halt_on_error=0:second_deadlock_stack=1"
+  # atexit_sleep_ms=0: no second of waiting at every end of a process, which ends with _exit.
+  export TSAN_OPTIONS="log_path=$reports/report:halt_on_error=0:atexit_sleep_ms=0"
   unset ASAN_OPTIONS UBSAN_OPTIONS
   cd build-tsan && ctest --output-on-failure --no-tests=error --timeout 900 -j"$jobs"
 )

@@ -6,7 +6,8 @@
 
 // Prepares the process for the platform layer before anything else runs: Xlib is used from
 // several threads (the window on the main thread, key states on the display thread, message
-// boxes on the program thread), each on a connection of its own.
+// boxes on the program thread), each on a connection of its own; and large blocks (a display
+// frame) are handed back to the system as soon as they are freed.
 void platform_init();
 
 // The full path of the running executable, or an empty string when it cannot be found.

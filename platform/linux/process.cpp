@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fpu_control.h>
+#include <malloc.h>
 #include <mutex>
 #include <semaphore.h>
 #include <sys/stat.h>
@@ -12,8 +13,16 @@
 #include <unistd.h>
 #include <vector>
 
+// Blocks of a quarter megabyte or more come straight from the system and go back to it when
+// freed. The display's frames (a megabyte each) are made and freed many times a second on two
+// threads; left to its own rule, the allocator keeps them in its per-thread arenas after the first
+// free, which then hold several megabytes more than the frames in use and grow in steps of a
+// megabyte whenever the drawing falls behind.
+constexpr int LARGE_BLOCK_BYTES = 256 * 1024;
+
 void platform_init() {
     XInitThreads();
+    mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 }
 
 std::string platform_executable_path() {

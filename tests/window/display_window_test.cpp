@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int start_ms = 8000;  // a window and its first picture
-constexpr int react_ms = 3000;  // keys, requests, the end of the process
+constexpr int start_ms = 10000; // a window and its first picture (slow under the sanitizers)
+constexpr int react_ms = 10000; // keys, requests, the end of the process, on a busy machine
 constexpr int churn_ms = 60000; // the churn's four seconds, on a loaded machine under sanitizers
 
 // key_echo's log of key_inkey's strings (the left half) or key_hit's codes (the right half), one

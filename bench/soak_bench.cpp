@@ -4,7 +4,8 @@
 // moves into walls, TALK at the man in the suit, now and then QUIT), starting the game again after
 // each ending. It prints:
 // - the process's own resident memory (RssAnon) at the first prompt, after a warm-up of 100
-//   commands, every 500 commands and at the end of each game, and its growth after the warm-up;
+//   commands, every 500 commands and at the end of each game, and its growth after the warm-up,
+//   with the mappings where it grew;
 // - the time from Enter to the next turn screen (moves and unknown words), median, 99th
 //   percentile and slowest;
 // - how each game ended: exit code 0, or a fault (9090 is the frame ring's).
@@ -23,7 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,15 +46,70 @@ struct Options {
     uint64_t seed = 1;
 };
 
+// The resident size of each mapping of a process, by its address range, from /proc/PID/smaps:
+// the mapping's name (a file, [heap], [stack] or nothing for anonymous memory) and its size.
+struct Mapping {
+    std::string name;
+    long long size_kb;
+    long long rss_kb;
+};
+using Mappings = std::map<std::string, Mapping>;
+
+Mappings read_mappings(pid_t pid) {
+    Mappings mappings;
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line, range;
+    while (std::getline(smaps, line)) {
+        if (line.empty()) continue;
+        if (isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            std::istringstream fields(line);
+            std::string perms, offset, device, inode, name;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields, name);
+            name.erase(0, name.find_first_not_of(' '));
+            mappings[range] = Mapping{name, 0, 0};
+        } else if (line.rfind("Size:", 0) == 0) {
+            mappings[range].size_kb = atoll(line.c_str() + 5);
+        } else if (line.rfind("Rss:", 0) == 0) {
+            mappings[range].rss_kb = atoll(line.c_str() + 4);
+        }
+    }
+    return mappings;
+}
+
 // One life of the game process: its memory readings and how it ended.
 struct Life {
     int commands = 0;
     long long start_kb = -1;
     long long warm_kb = -1;
     long long end_kb = -1;
+    Mappings warm_mappings;
+    std::string growth; // where the resident memory grew after the warm-up
     std::string ending;
     int exit_code = -1;
 };
+
+// The mappings kept since `before` whose resident size changed, largest change first. Mappings
+// that came or went are left out: the display's frames come and go as mappings of their own.
+std::string mapping_growth(const Mappings& before, const Mappings& after) {
+    std::vector<std::pair<long long, std::string>> grown;
+    for (const auto& [range, m] : after) {
+        auto was = before.find(range);
+        if (was == before.end() || was->second.size_kb != m.size_kb) continue;
+        long long growth = m.rss_kb - was->second.rss_kb;
+        if (growth == 0) continue;
+        char line[200];
+        snprintf(line, sizeof line, "      %+6lld KiB in %s (%lld KiB mapped)\n", growth,
+                 m.name.empty() ? "[anonymous]" : m.name.c_str(), m.size_kb);
+        grown.push_back({growth, line});
+    }
+    std::sort(grown.begin(), grown.end(), [](const auto& a, const auto& b) {
+        return std::llabs(a.first) > std::llabs(b.first);
+    });
+    std::string text;
+    for (size_t i = 0; i < grown.size() && i < 6; ++i) text += grown[i].second;
+    return text;
+}
 
 struct Soak {
     XServer server{};
@@ -111,6 +170,18 @@ long long anonymous_kb(const Soak& soak) {
     return proc_status_field("/proc/" + std::to_string(soak.program.pid) + "/status", "RssAnon");
 }
 
+// RssAnon with the frames in flight left out as far as can be: each frame of the display is a
+// megabyte of its own, and how many are in the ring at one instant varies; the least of ten
+// readings over a third of a second is taken.
+long long settled_anonymous_kb(const Soak& soak) {
+    long long least = anonymous_kb(soak);
+    for (int i = 1; i < 10; ++i) {
+        sleep_ms(33);
+        least = std::min(least, anonymous_kb(soak));
+    }
+    return least;
+}
+
 // Starts the game and waits for its introduction; the window gets the focus.
 void launch(Soak& soak) {
     if (!program_launch(soak.program, soak.server, EMPTY_STREETS_PATH, {}))
@@ -164,9 +235,17 @@ Shown until_prompt_or_end(Soak& soak) {
 }
 
 // The end of a game: the last key, the process's end, and a new game.
+// The last readings of a game.
+void take_end_readings(Soak& soak) {
+    Life& life = soak.lives.back();
+    life.end_kb = settled_anonymous_kb(soak);
+    if (life.warm_kb >= 0)
+        life.growth = mapping_growth(life.warm_mappings, read_mappings(soak.program.pid));
+}
+
 void finish_game(Soak& soak) {
     Life& life = soak.lives.back();
-    life.end_kb = anonymous_kb(soak);
+    take_end_readings(soak);
     for (int presses = 0; presses < 3; ++presses) {
         sleep_ms(50);
         press(soak);
@@ -250,7 +329,10 @@ void play_command(Soak& soak) {
     press(soak, XK_Return);
     ++soak.commands;
     Life& life = soak.lives.back();
-    if (++life.commands == WARM_UP_COMMANDS) life.warm_kb = anonymous_kb(soak);
+    if (++life.commands == WARM_UP_COMMANDS) {
+        life.warm_kb = settled_anonymous_kb(soak);
+        life.warm_mappings = read_mappings(soak.program.pid);
+    }
     // The next turn's prompt, or an ending (the time may run out meanwhile); for a command that
     // shows a screen of its own, any screen but this turn's prompt.
     bool turned = wait_until(
@@ -305,6 +387,7 @@ void report(const Soak& soak, double seconds) {
                "growth after warm-up %lld KiB%s\n",
                i + 1, life.commands, life.ending.c_str(), life.start_kb, life.warm_kb, life.end_kb,
                growth, life.exit_code > 0 ? " (FAULT)" : "");
+        printf("%s", life.growth.c_str());
     }
     printf("Largest growth after warm-up in a game of more than %d commands: %lld KiB "
            "(target below 1024 KiB%s)\n",
@@ -349,7 +432,7 @@ int main(int argc, char** argv) {
         }
     }
     Life& last = soak.lives.back();
-    last.end_kb = anonymous_kb(soak);
+    take_end_readings(soak);
     last.ending = "running";
     program_stop(soak.program);
     report(soak, std::chrono::duration<double>(Clock::now() - started).count());

@@ -495,8 +495,8 @@ TEST_F(RuntimeWindow, PauseFreezesThePictureUntilTheNextKey) {
                             react_ms))
         << "the next key ends the pause";
     // Neither the Pause press nor the press that ended the pause is queued; their releases are.
-    sleep_ms(100);
-    ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, react_ms));
+    // (Waited for until two codes show: any code queued before them would show among them.)
+    wait_screen([](const TextScreen& s) { return echo_log(s, true).size() >= 2; }, react_ms);
     EXPECT_EQ(echo_log(screen, false), std::vector<std::string>{});
     EXPECT_EQ(echo_log(screen, true), (std::vector<std::string>{"H -100019", "H -120"}));
 }

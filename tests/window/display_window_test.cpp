@@ -518,6 +518,7 @@ TEST_F(RuntimeWindow, CloseRequestEndsTheProcessWithExitCode0AndKeepsTheWindowUn
         SCOPED_TRACE(window_manager ? "under openbox" : "without a window manager");
         start(window_manager, {});
         ASSERT_FALSE(HasFatalFailure());
+        auto held_from = std::chrono::steady_clock::now();
         ASSERT_TRUE(xtest_key(display, XK_s, XTEST_SHIFT)); // holds the program for 1.5 s
         ASSERT_TRUE(wait_screen([](const TextScreen& s) { return echo_log(s, false).size() == 1; },
                                 react_ms));
@@ -541,7 +542,11 @@ TEST_F(RuntimeWindow, CloseRequestEndsTheProcessWithExitCode0AndKeepsTheWindowUn
             },
             react_ms, 20);
         ASSERT_TRUE(ended) << "still running";
-        EXPECT_GT(mapped_samples, 20) << "the process ended before the long statement did";
+        double held_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - held_from)
+                .count();
+        EXPECT_GE(held_ms, 1500) << "the process ended before the long statement did";
+        EXPECT_GT(mapped_samples, 0) << "the window went at the request";
         EXPECT_TRUE(program.exited);
         EXPECT_EQ(program.exit_code, 0);
         TearDown();

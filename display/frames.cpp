@@ -250,8 +250,11 @@ void draw_cursor(uint32_t* pixels, int32_t frame_width, int32_t left, int32_t to
 
 // Publishes slot k as the newest frame; its fields and pixels are complete. The window is then
 // woken to draw it.
+// The stores are sequentially consistent, as the window's loads of them are: with the wake-up
+// word (display/window.cpp) they make sure that either the window sees this frame or the
+// published handler sees that the window must be woken.
 void publish(int32_t k) {
-    frame_ring.newest.store(k, std::memory_order_release);
+    frame_ring.newest.store(k);
     if (frame_ring.first_pending.load() == 0) frame_ring.first_pending.store(k);
     if (FramePublishedHandler handler = published_handler.load()) handler();
 }

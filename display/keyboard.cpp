@@ -102,6 +102,12 @@ constexpr std::array<KeyTableEntry, 512> make_key_table() {
 
 constexpr std::array<KeyTableEntry, 512> KeyTable = make_key_table();
 
+// The key codes above the characters and extended keys.
+constexpr int32_t NamedKeys[] = {
+    KEY_NUM_LOCK,  KEY_CAPS_LOCK, KEY_RIGHT_SHIFT, KEY_LEFT_SHIFT, KEY_RIGHT_CTRL, KEY_LEFT_CTRL,
+    KEY_RIGHT_ALT, KEY_LEFT_ALT,  KEY_PAUSE,       KEY_BREAK,      KEY_CODE_ZERO,
+};
+
 // --- KeyHitQueue ------------------------------------------------------------------------------
 constexpr int32_t KEY_HIT_SIZE = 8192;
 
@@ -244,12 +250,21 @@ void key_up_locked(int32_t code) {
 
 } // namespace
 
+bool key_code_known(int32_t code) {
+    if (code >= 0 && code <= 65535) return true;
+    for (int32_t named : NamedKeys)
+        if (code == named) return true;
+    return false;
+}
+
 void key_down(int32_t code) {
+    if (!key_code_known(code)) return;
     std::lock_guard<std::mutex> guard(key_lock);
     key_down_locked(code);
 }
 
 void key_up(int32_t code) {
+    if (!key_code_known(code)) return;
     std::lock_guard<std::mutex> guard(key_lock);
     key_up_locked(code);
 }

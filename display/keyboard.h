@@ -40,9 +40,12 @@ inline constexpr int32_t KEY_PAUSE = 100019;
 inline constexpr int32_t KEY_BREAK = 100318;
 inline constexpr int32_t KEY_CODE_ZERO = 200013; // stands for a key whose code is 0
 
-// One press or release, as the window layer reports it.
+// One press or release, as the window layer reports it. A code that is no key code of the
+// keyboard (below 0, or above 65,535 and none of the named keys above) is refused: it changes
+// nothing, and is neither held nor queued.
 void key_down(int32_t code);
 void key_up(int32_t code);
+bool key_code_known(int32_t code);
 bool key_is_held(int32_t code);
 
 // The oldest KeyBuffer entry as a temporary string of one or two characters, or an empty one.

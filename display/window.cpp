@@ -117,8 +117,9 @@ void on_woken() {
 
 // The composing side, after it published a frame: wakes the main thread, unless a wake-up is
 // already on its way and present_frame has not run since (it will then find this frame too).
+// Every access here and in present_frame is sequentially consistent, as the ring's publication
+// is: a wake-up is skipped only when present_frame has yet to clear the word and read the ring.
 void frame_published() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (wake_sent.load() != 0) return;
     wake_sent.store(1);
     x11_wake_window();
@@ -263,9 +264,8 @@ void window_run(int argc, char** argv) {
 // waiting screen then costs the main thread nothing.
 void present_frame() {
     wake_sent.store(0);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (frame_ring.first_pending.load(std::memory_order_acquire) == 0) return;
-    int32_t newest = frame_ring.newest.load(std::memory_order_acquire);
+    if (frame_ring.first_pending.load() == 0) return;
+    int32_t newest = frame_ring.newest.load();
     display_release_older(newest);
     DisplayFrame& frame = frame_ring.slots[newest];
     if (frame.drawn.load() && !resized && !redraw) return;

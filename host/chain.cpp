@@ -9,8 +9,6 @@
 #include "screen/pages.h"
 #include "screen/text.h"
 
-#include <algorithm>
-
 #include <cstring>
 
 namespace {
@@ -61,20 +59,72 @@ bool within(int32_t value, int32_t low, int32_t high) {
     return value >= low && value <= high;
 }
 
-// Whether a record's length and numbers fit its code.
-bool record_valid(const ChainRecord& r) {
+ChainPage start_page(int32_t rows) {
+    // A fresh page's print window is the rows above its last (at least row 1).
+    return {1, rows > 1 ? rows - 1 : 1, 1, 1, 7, 0, -1};
+}
+
+ChainScreen new_screen(int32_t columns, int32_t rows) {
+    ChainScreen screen{columns, rows, 0, -1, 0, 4, 4, {}};
+    for (ChainPage& page : screen.pages) page = start_page(rows);
+    return screen;
+}
+
+// Applies record `index` to the screen, as the restore will; false when the screen's operations
+// would refuse it (error 5) or the record's length or numbers do not fit its code.
+bool apply_to_screen(const ChainRecord& r, int32_t index, ChainScreen* screen) {
     size_t n = r.data.size();
+    ChainPage& dest = screen->pages[screen->dest];
     switch (r.code) {
-    case CHAIN_TEXT_SIZE:
-        return n == 8 && within(int_at(r, 0), 1, 255) && within(int_at(r, 1), 1, 255);
-    case CHAIN_PAGE_CELLS: return n >= 4 && n % 2 == 0 && within(int_at(r, 0), 0, 7);
-    case CHAIN_TEXT_COLOURS: return n == 64;
-    case CHAIN_COLOURS: return n == 8 && within(int_at(r, 0), 0, 31) && within(int_at(r, 1), 0, 7);
-    case CHAIN_CURSOR:
-        return n == 20 && within(int_at(r, 2), 0, 1) && within(int_at(r, 3), 0, 31) &&
-               within(int_at(r, 4), 0, 31);
-    case CHAIN_PRINT_WINDOW: return n == 8;
-    case CHAIN_DESTINATION: return n == 4 && within(int_at(r, 0), 0, 7);
+    case CHAIN_TEXT_SIZE: {
+        if (n != 8 || !within(int_at(r, 0), 1, 255) || !within(int_at(r, 1), 1, 255)) return false;
+        if (int_at(r, 0) != screen->columns || int_at(r, 1) != screen->rows)
+            *screen = new_screen(int_at(r, 0), int_at(r, 1));
+        return true;
+    }
+    case CHAIN_PAGE_CELLS:
+        if (n < 4 || !within(int_at(r, 0), 0, CHAIN_PAGES - 1) ||
+            n - 4 != size_t(screen->columns) * size_t(screen->rows) * 2)
+            return false;
+        screen->pages[int_at(r, 0)].cells_record = index;
+        return true;
+    case CHAIN_TEXT_COLOURS:
+        if (n != 64) return false;
+        screen->colours_record = index;
+        return true;
+    case CHAIN_COLOURS:
+        if (n != 8 || !within(int_at(r, 0), 0, 31) || !within(int_at(r, 1), 0, 7)) return false;
+        dest.fg = int_at(r, 0);
+        dest.bg = int_at(r, 1);
+        return true;
+    case CHAIN_CURSOR: {
+        if (n != 20) return false;
+        int32_t row = int_at(r, 0), col = int_at(r, 1);
+        bool row_valid = within(row, dest.view_top, dest.view_bottom) || row == screen->rows;
+        if (!row_valid || !within(col, 1, screen->columns) || !within(int_at(r, 2), 0, 1) ||
+            !within(int_at(r, 3), 0, 31) || !within(int_at(r, 4), 0, 31))
+            return false;
+        dest.cursor_row = row;
+        dest.cursor_col = col;
+        screen->cursor_visible = int_at(r, 2);
+        screen->cursor_start = int_at(r, 3);
+        screen->cursor_end = int_at(r, 4);
+        return true;
+    }
+    case CHAIN_PRINT_WINDOW: {
+        if (n != 8) return false;
+        int32_t top = int_at(r, 0), bottom = int_at(r, 1);
+        if (!within(top, 1, screen->rows) || !within(bottom, top, screen->rows)) return false;
+        dest.view_top = top;
+        dest.view_bottom = bottom;
+        dest.cursor_row = top;
+        dest.cursor_col = 1;
+        return true;
+    }
+    case CHAIN_DESTINATION:
+        if (n != 4 || !within(int_at(r, 0), 0, CHAIN_PAGES - 1)) return false;
+        screen->dest = int_at(r, 0);
+        return true;
     default: return false;
     }
 }
@@ -89,8 +139,7 @@ void apply_record(const ChainRecord& r) {
         int32_t slot = img_page(int_at(r, 0));
         if (slot == 0) break;
         ImageRecord* page = &ImageTable.records[slot];
-        size_t bytes = std::min(r.data.size() - 4, size_t(page->width) * page->height * 2);
-        shared_write_cells(page->data, r.data.data() + 4, bytes);
+        shared_write_cells(page->data, r.data.data() + 4, r.data.size() - 4);
         break;
     }
     case CHAIN_TEXT_COLOURS:
@@ -136,6 +185,10 @@ bool ends_with_marker(const DynString* line) {
 
 } // namespace
 
+ChainScreen chain_start_screen() {
+    return new_screen(80, 25);
+}
+
 bool chain_parse(const uint8_t* bytes, size_t size, ChainState* state) {
     ChainReader r{bytes, size, 0};
     int32_t version, directory_length;
@@ -146,6 +199,7 @@ bool chain_parse(const uint8_t* bytes, size_t size, ChainState* state) {
     state->directory.assign(reinterpret_cast<const char*>(directory), size_t(directory_length));
     if (state->directory.find('\0') != std::string::npos) return false;
     state->records.clear();
+    state->screen = chain_start_screen();
     while (r.at < r.size) {
         ChainRecord record;
         int32_t length;
@@ -153,7 +207,7 @@ bool chain_parse(const uint8_t* bytes, size_t size, ChainState* state) {
         if (!read_int(&r, &record.code) || !read_int(&r, &length) || !read_bytes(&r, length, &data))
             return false;
         record.data.assign(data, data + length);
-        if (!record_valid(record)) return false;
+        if (!apply_to_screen(record, int32_t(state->records.size()), &state->screen)) return false;
         state->records.push_back(std::move(record));
     }
     return true;
@@ -167,7 +221,9 @@ void chain_restore_check() {
     std::vector<uint8_t> bytes;
     ChainState state;
     if (!read_whole_file(path, &bytes) || !chain_parse(bytes.data(), bytes.size(), &state)) return;
-    file_delete(path.c_str());
+    if (!state.directory.empty() && !platform_is_directory(state.directory)) return;
+    // Deleted before anything changes, so that a state is never restored twice.
+    if (!file_delete(path.c_str())) return;
     if (!state.directory.empty()) platform_set_working_directory(state.directory);
     for (const ChainRecord& record : state.records) apply_record(record);
     // The marker and the blank before it leave the command line.

@@ -4,6 +4,7 @@
 
 #include "display/frames.h"
 #include "display/keyboard.h"
+#include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "runtime/clock.h"
@@ -137,6 +138,9 @@ void rt_end() {
 void rt_shutdown() {
     stop_requested.store(1);
     event_pending.store(1);
+    // A message box on the screen closes and answers at once: the program thread may be waiting
+    // in it rather than in a statement check.
+    message_box_give_up();
     timer_thread_wake.store(timer_thread_wake.load() + 1);
     platform_wake_word(timer_thread_wake);
     key_wake_readers();

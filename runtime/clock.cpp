@@ -16,18 +16,24 @@ constexpr uint32_t MS_PER_DAY = 86400000;
 // Whether rt_limit has granted a pass. limit_last itself cannot tell: in the first millisecond of
 // the process the clock reads 0.
 bool limit_started = false;
+
+int64_t monotonic_since_start_ms() {
+    return platform_monotonic_ms() - process_start_ms;
+}
+
 // How often an untimed rt_sleep looks again although program_wake did not change.
 constexpr int UNTIMED_WAIT_LOOK_MS = 1000;
 // rt_limit sleeps the last of its wait exactly, so that the pass keeps its place on the grid.
 constexpr int LIMIT_LAST_SLEEP_MS = 9;
 } // namespace
 
+ClockSource clock_source = {monotonic_since_start_ms, platform_sleep_ms, platform_wait_word};
 uint32_t time_base_clock;
 uint32_t time_base_midnight_ms;
 double limit_last;
 
 int64_t clock_ms() {
-    return platform_monotonic_ms() - process_start_ms;
+    return clock_source.now_ms();
 }
 
 // The calendar clock has millisecond resolution here, so no wait for a second boundary is needed:
@@ -79,12 +85,12 @@ void rt_sleep(int32_t seconds, int32_t seconds_given) {
             int remaining = int(wait - elapsed);
             if (remaining < 1) remaining = 1;
             if (remaining < 10) {
-                platform_sleep_ms(remaining);
+                clock_source.sleep_ms(remaining);
                 return;
             }
             timeout = remaining;
         }
-        platform_wait_word(program_wake, seen, timeout);
+        clock_source.wait_ms(program_wake, seen, timeout);
     }
 }
 
@@ -123,7 +129,7 @@ void rt_limit(double rate) {
         int remaining = int(period - elapsed);
         if (remaining < 1) remaining = 1;
         if (remaining < 10) {
-            platform_sleep_ms(remaining);
+            clock_source.sleep_ms(remaining);
             limit_last += period;
             return;
         }
@@ -132,7 +138,7 @@ void rt_limit(double rate) {
         // look): two wake-ups a pass rather than one every 9 ms.
         // A stop or a pause that came before `seen` was read changes the word no more.
         if (stop_requested.load() != 0 || pause_active.load() != 0) stmt_check(0);
-        platform_wait_word(program_wake, seen, remaining - LIMIT_LAST_SLEEP_MS);
+        clock_source.wait_ms(program_wake, seen, remaining - LIMIT_LAST_SLEEP_MS);
         stmt_check(0);
     }
 }

@@ -3,9 +3,24 @@
 // a second. All but the time base run on the program thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-// Milliseconds since the process started, from a monotonic clock that counts elapsed time.
+// The clock that the timing below reads and sleeps on: milliseconds since the process started,
+// a sleep of some milliseconds, and a wait on a word that another thread may cut short. The real
+// one is the monotonic clock, which counts elapsed time, and the platform's sleep. A test puts a
+// clock of its own here before anything runs, whose time moves only when the test moves it or the
+// runtime sleeps on it, so that the rate limit, the timed waits and the time of day give exact
+// results.
+struct ClockSource {
+    int64_t (*now_ms)();
+    void (*sleep_ms)(int ms);
+    // Waits until `word` no longer holds `seen`, at most timeout_ms (platform_wait_word).
+    void (*wait_ms)(const std::atomic<uint32_t>& word, uint32_t seen, int timeout_ms);
+};
+extern ClockSource clock_source;
+
+// Milliseconds since the process started, from clock_source.
 int64_t clock_ms();
 
 // The time base: clock_ms (low 32 bits) and the milliseconds since local midnight at one instant.

@@ -132,8 +132,9 @@ const CriticalError* critical_error(ErrorCode code) {
     return nullptr;
 }
 
-// A critical error ends the process once the box is dismissed. Exit code 1: the program failed,
-// and whatever started it must not read the end as a success.
+// A critical error ends the process once the box is dismissed, or given up because the process is
+// ending anyway. Exit code 1: the program failed, and whatever started it must not read the end
+// as a success.
 [[noreturn]] void end_after_critical_box(const char* text, const char* caption, bool system_modal) {
     message_box(text, caption, MESSAGE_BOX_OK, system_modal);
     rt_exit_process(1);
@@ -168,13 +169,16 @@ void error_handler() {
     snprintf(box_caption, sizeof box_caption, "%s%u",
              critical ? "Critical Error #" : "Unhandled Error #", uint32_t(code));
     if (critical) end_after_critical_box(box_text, box_caption, false);
-    if (message_box(box_text, box_caption, MESSAGE_BOX_YES_NO, true) == MESSAGE_BOX_NO) {
+    // A box given up because the process is ending answers as No would: the program ends in order.
+    int answer = message_box(box_text, box_caption, MESSAGE_BOX_YES_NO, true);
+    if (answer == MESSAGE_BOX_NO || answer == MESSAGE_BOX_GIVEN_UP) {
         close_requested.store(1);
         rt_exit_thread();
     }
     pending_error.store(0);
 }
 
+// Called on the platform's fault thread while the thread that faulted waits in the signal handler.
 void fault_signal_handler(int) {
     rt_error(ERROR_DIVISION_BY_ZERO);
 }

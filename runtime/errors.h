@@ -37,12 +37,14 @@ ErrorCode rt_error(ErrorCode code);
 
 // Reports pending_error under "Line:" and error_line. Called by stmt_check on the program thread.
 // Codes 300 to 313 are critical: OK, then the process ends with exit code 1. Any other code asks
-// "Continue?": No ends the program in order; Yes (or a box that cannot be shown) clears the error
-// and the program goes on with the next statement.
+// "Continue?": No ends the program in order, and so does a box given up because the process is
+// ending; Yes (or a box that cannot be shown) clears the error and the program goes on with the
+// next statement.
 void error_handler();
 
 // The arithmetic-fault handler: an integer division by zero ends the program with the
-// "Division by zero" critical error.
+// "Division by zero" critical error. The platform calls it on a thread of its own, never inside
+// the signal handler, while the thread that faulted stays stopped there.
 void fault_signal_handler(int signal_number);
 
 // The message of a code from the table of continuable and memory-block errors, or null.

@@ -11,6 +11,7 @@ packages=(
   console-data                          # the console fonts the glyph tables are generated from
   xfonts-base                           # larger "fixed" fonts for the message box at scale 2 and up
   googletest libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev              # the fuzz build: clang and its libFuzzer
   xvfb xauth libxtst-dev openbox wmctrl faketime   # real-window tests
   x11-xkb-utils xkb-data                # a second keyboard layout (setxkbmap) in them
   librsvg2-bin                          # the icon's PNGs, drawn from its SVG

@@ -19,9 +19,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +64,15 @@ constexpr const char* SCALED_FONT_PATTERNS[] = {
     "-*-helvetica-medium-r-normal--%d-*-*-*-p-*-iso8859-1",
     "-*-*-medium-r-normal--%d-*-*-*-*-*-iso8859-1",
 };
+
+// The word to give up, and the event counter that wakes a box waiting on its connection. Once
+// given up, the counter stays readable, so that no box waits again.
+std::atomic<uint8_t> given_up{0};
+
+int give_up_event() {
+    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
 constexpr unsigned long background_rgb = 0xd8d8d8;
 constexpr unsigned long button_face_rgb = 0xf4f4f4;
 
@@ -384,11 +396,23 @@ bool is_close_request(const BoxWindow& box, const XClientMessageEvent& event) {
            Atom(event.data.l[0]) == box.wm_delete_window;
 }
 
+// Waits for the box's next event, or until the boxes are told to give up: false then.
+bool next_event(BoxWindow& box, XEvent* event) {
+    while (given_up.load() == 0 && XPending(box.display) == 0) {
+        pollfd waits[2] = {{ConnectionNumber(box.display), POLLIN, 0},
+                           {give_up_event(), POLLIN, 0}};
+        poll(waits, 2, -1);
+    }
+    if (given_up.load() != 0) return false;
+    XNextEvent(box.display, event);
+    return true;
+}
+
 int box_run(BoxWindow& box) {
     XMapRaised(box.display, box.window);
     for (;;) {
         XEvent event;
-        XNextEvent(box.display, &event);
+        if (!next_event(box, &event)) return MESSAGE_BOX_GIVEN_UP;
         int answer = -1;
         switch (event.type) {
         case Expose:
@@ -426,6 +450,8 @@ XFontStruct* load_font(Display* display, int scale) {
 } // namespace
 
 int platform_message_box(const char* text, const char* caption, int buttons, bool system_modal) {
+    give_up_event(); // made before any box waits on it
+    if (given_up.load() != 0) return MESSAGE_BOX_GIVEN_UP;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return MESSAGE_BOX_FAILED;
     XExtCodes* codes = XAddExtension(display);
@@ -460,6 +486,17 @@ int platform_message_box(const char* text, const char* caption, int buttons, boo
     }
     XCloseDisplay(display);
     return answer;
+}
+
+void message_box_give_up() {
+    given_up.store(1);
+    uint64_t one = 1;
+    ssize_t written = write(give_up_event(), &one, sizeof one);
+    (void)written; // a full counter is already readable
+}
+
+bool message_box_given_up() {
+    return given_up.load() != 0;
 }
 
 void message_box_set_owner_window(unsigned long window) {

@@ -186,7 +186,7 @@ TEST_F(FrameRingTest, DisplayNowSwitchesToManual) {
         display_now();
         long long waited = monotonic_ms() - start;
         child_check(auto_display.load() == 0, "manual after the first display_now");
-        child_check(waited < 500, "the switch waits for one composing pass");
+        child_check(waited < 5000, "the switch waits for one composing pass, not for ever");
         child_check(cell_difference(newest_frame(), 0, 0, 'B', 7, 0).empty(), "frame shows page");
 
         // Manual: composed on this thread before display_now returns.

@@ -498,3 +498,44 @@ TEST(KeyInkey, PollingAnEmptyBufferWaitsBetweenReads) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(inkey(), "");
     EXPECT_GE(ms_since(start), 9 * 50 * 0.9);
 }
+
+// The door is public: a code outside the keyboard's key codes changes nothing, pressed or
+// released, while the codes at the edges of the known ranges are taken.
+TEST(Keyboard, RefusesCodesThatAreNoKeyCodes) {
+    struct Case {
+        int32_t code;
+        bool known;
+    } cases[] = {
+        {-1, false},
+        {-97, false},
+        {INT32_MIN, false},
+        {65536, false},
+        {100018, false},
+        {100302, false},
+        {100309, false},
+        {200012, false},
+        {INT32_MAX, false},
+        {0, true},
+        {255, true},
+        {256, true},
+        {65535, true},
+        {KEY_PAUSE - 1, false},
+        {KEY_BREAK + 1, false},
+        {KEY_LEFT_ALT, true},
+        {KEY_CODE_ZERO, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        fresh_keyboard();
+        EXPECT_EQ(key_code_known(c.code), c.known);
+        if (c.known) continue;
+        key_down(c.code);
+        EXPECT_FALSE(key_is_held(c.code));
+        key_up(c.code);
+        EXPECT_EQ(hits(), std::vector<int32_t>{});
+        EXPECT_EQ(inkey(), "");
+        EXPECT_EQ(sleep_wake.load(), 0);
+        EXPECT_EQ(close_requested.load(), 0);
+        EXPECT_EQ(pause_active.load(), 0);
+    }
+}

@@ -6,6 +6,7 @@
 #include "runtime/clock.h"
 #include "screen/text.h"
 #include "tests/game/game_child.h"
+#include "tests/support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +39,22 @@ TEST(Countdown, ShowsWholeMinutesAndTheSecondsLeftOver) {
     }
 }
 
-// Midnight restarts the time of day from 0; the time left runs on as if it had not.
+// Midnight restarts the time of day from 0; the time left runs on as if it had not. On a clock the
+// test moves, so that the time left is exact.
 TEST(Countdown, TheTimeLeftRunsOnAcrossMidnight) {
     set_up_screen();
     game_state_new();
+    use_test_clock(1000);
     time_base_clock = uint32_t(clock_ms());
     time_base_midnight_ms = 86400000 - 300; // 23:59:59.700
     game->deadline = rt_timer(0.001, 1) + 600;
-    EXPECT_NEAR(double(game_time_left()), 600.0, 0.01);
-    platform_sleep_ms(500); // past midnight
-    ASSERT_LT(rt_timer(0.001, 1), 1.0);
-    EXPECT_NEAR(double(game_time_left()), 599.5, 0.1);
+    EXPECT_NEAR(double(game_time_left()), 600.0, 1e-9);
+    test_clock.now += 500; // 00:00:00.200
+    ASSERT_DOUBLE_EQ(rt_timer(0.001, 1), 0.2);
+    EXPECT_NEAR(double(game_time_left()), 599.5, 1e-9);
 
     game->deadline = 86390; // ran out at 23:59:50; it is 23:59:57
     time_base_midnight_ms = 86400000 - 3000;
     time_base_clock = uint32_t(clock_ms());
-    EXPECT_NEAR(double(game_time_left()), -7.0, 0.1);
+    EXPECT_NEAR(double(game_time_left()), -7.0, 1e-9);
 }

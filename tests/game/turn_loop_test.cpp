@@ -92,7 +92,13 @@ void walk_to_twelve(Player& p) {
 
 // A screen of its own, shown until a new key: the keys typed for the command are already gone.
 void expect_screen_stays(const std::vector<std::string>& rows, const char* what) {
-    await_row(1, rows[0]);
+    await(
+        [&] {
+            for (int row = 1; row <= int(rows.size()); ++row)
+                if (page_row(row) != rows[size_t(row - 1)]) return false;
+            return true;
+        },
+        what);
     platform_sleep_ms(150);
     check_rows(rows, 0, what);
 }

@@ -35,6 +35,8 @@ const ErrorCase ErrorCases[] = {
      "box: Unhandled Error #5 | Line:10/Illegal function call/Continue? [Yes/No]", 0, true},
     {"negative is 5", {-7}, MESSAGE_BOX_YES,
      "box: Unhandled Error #5 | Line:10/Illegal function call/Continue? [Yes/No]", 0, true},
+    {"given up ends in order", {9}, MESSAGE_BOX_GIVEN_UP,
+     "box: Unhandled Error #9 | Line:10/Subscript out of range/Continue? [Yes/No]", 0, false},
     {"300 is critical", {300}, MESSAGE_BOX_ANSWER_OK,
      "box: Critical Error #300 | Line:10/Memory region out of range [OK]", 1, false},
     {"305 is critical", {305}, MESSAGE_BOX_ANSWER_OK,
@@ -42,6 +44,8 @@ const ErrorCase ErrorCases[] = {
     {"313 is critical", {313}, MESSAGE_BOX_ANSWER_OK,
      "box: Critical Error #313 | Line:10/Source and destination memory have been freed [OK]", 1,
      false},
+    {"critical given up", {305}, MESSAGE_BOX_GIVEN_UP,
+     "box: Critical Error #305 | Line:10/Source memory has been freed [OK]", 1, false},
 };
 // clang-format on
 
@@ -61,11 +65,17 @@ void raising_routine() {
 
 } // namespace
 
+// A box that waits for the player is given up by the end of the process: the rows answered
+// MESSAGE_BOX_GIVEN_UP are ended by a close request while their box waits.
 TEST(RuntimeErrors, ReportedAfterTheStatementAndAnsweredAsThePlayerChooses) {
     for (const ErrorCase& c : ErrorCases) {
         SCOPED_TRACE(c.name);
         current_case = &c;
-        ChildResult r = run_runtime(raising_routine, c.answer);
+        ChildResult r = run_runtime(raising_routine, c.answer, [&c] {
+            if (c.answer != MESSAGE_BOX_GIVEN_UP) return;
+            platform_sleep_ms(100);
+            exit_requests.store(1);
+        });
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
         EXPECT_EQ(occurrences(r.err, "box: "), 1) << r.err;
@@ -130,13 +140,22 @@ TEST(RuntimeErrors, CriticalErrorsEndTheProcessWithExitCode1) {
     }
 }
 
+// The box of a division by zero is shown by the platform's fault thread, not in the signal handler;
+// it ends the process with exit code 1 when answered, and when a close request gives it up.
 TEST(RuntimeErrors, IntegerDivisionByZeroIsACriticalError) {
-    ChildResult r = run_runtime(dividing_routine, MESSAGE_BOX_ANSWER_OK);
-    ASSERT_TRUE(r.exited) << r.err;
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("box: Critical Error | Division by zero [OK]"), std::string::npos)
-        << r.err;
-    EXPECT_EQ(r.err.find("quotient"), std::string::npos) << r.err;
+    for (int answer : {int(MESSAGE_BOX_ANSWER_OK), int(MESSAGE_BOX_GIVEN_UP)}) {
+        SCOPED_TRACE(answer);
+        ChildResult r = run_runtime(dividing_routine, answer, [answer] {
+            if (answer != MESSAGE_BOX_GIVEN_UP) return;
+            platform_sleep_ms(100);
+            close_requested.store(1);
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("box: Critical Error | Division by zero [OK]"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("quotient"), std::string::npos) << r.err;
+    }
 }
 
 TEST(RuntimeErrors, EveryTableEntryHasItsMessage) {

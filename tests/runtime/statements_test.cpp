@@ -34,7 +34,7 @@ TEST(StatementCheck, HoldsWhilePausedAndGoesOnWhenThePauseEnds) {
     EXPECT_FALSE(returned.load());
     EXPECT_EQ(event_pending.load(), 0);
     pause_active.store(0);
-    for (int waited = 0; waited < 200 && !returned.load(); ++waited) platform_sleep_ms(1);
+    for (int waited = 0; waited < 5000 && !returned.load(); ++waited) platform_sleep_ms(1);
     EXPECT_TRUE(returned.load());
     program.join();
 }

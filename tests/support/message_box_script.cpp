@@ -1,6 +1,7 @@
 #include "tests/support/message_box_script.h"
 
 #include "platform/message_box.h"
+#include "platform/threads.h"
 
 #include <cstdio>
 #include <string>
@@ -15,6 +16,10 @@ int scripted_box(const char* text, const char* caption, int buttons, bool) {
     fprintf(stderr, "box: %s | %s [%s]\n", caption, shown.c_str(),
             buttons == MESSAGE_BOX_YES_NO ? "Yes/No" : "OK");
     fflush(stderr);
+    for (int waited = 0; scripted_answer == MESSAGE_BOX_GIVEN_UP && waited < 10000; ++waited) {
+        if (message_box_given_up()) break;
+        platform_sleep_ms(1);
+    }
     return scripted_answer;
 }
 } // namespace

@@ -10,13 +10,15 @@
 #include "tests/window/support/xserver.h"
 
 #include <X11/keysym.h>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int start_ms = 8000;  // a window and its first picture
-constexpr int react_ms = 3000;  // keys, requests, the end of the process
+constexpr int start_ms = 10000; // a window and its first picture (slow under the sanitizers)
+constexpr int react_ms = 10000; // keys, requests, the end of the process, on a busy machine
 constexpr int churn_ms = 60000; // the churn's four seconds, on a loaded machine under sanitizers
 
 // key_echo's log of key_inkey's strings (the left half) or key_hit's codes (the right half), one
@@ -493,8 +495,8 @@ TEST_F(RuntimeWindow, PauseFreezesThePictureUntilTheNextKey) {
                             react_ms))
         << "the next key ends the pause";
     // Neither the Pause press nor the press that ended the pause is queued; their releases are.
-    sleep_ms(100);
-    ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, react_ms));
+    // (Waited for until two codes show: any code queued before them would show among them.)
+    wait_screen([](const TextScreen& s) { return echo_log(s, true).size() >= 2; }, react_ms);
     EXPECT_EQ(echo_log(screen, false), std::vector<std::string>{});
     EXPECT_EQ(echo_log(screen, true), (std::vector<std::string>{"H -100019", "H -120"}));
 }
@@ -516,6 +518,7 @@ TEST_F(RuntimeWindow, CloseRequestEndsTheProcessWithExitCode0AndKeepsTheWindowUn
         SCOPED_TRACE(window_manager ? "under openbox" : "without a window manager");
         start(window_manager, {});
         ASSERT_FALSE(HasFatalFailure());
+        auto held_from = std::chrono::steady_clock::now();
         ASSERT_TRUE(xtest_key(display, XK_s, XTEST_SHIFT)); // holds the program for 1.5 s
         ASSERT_TRUE(wait_screen([](const TextScreen& s) { return echo_log(s, false).size() == 1; },
                                 react_ms));
@@ -539,12 +542,73 @@ TEST_F(RuntimeWindow, CloseRequestEndsTheProcessWithExitCode0AndKeepsTheWindowUn
             },
             react_ms, 20);
         ASSERT_TRUE(ended) << "still running";
-        EXPECT_GT(mapped_samples, 20) << "the process ended before the long statement did";
+        double held_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - held_from)
+                .count();
+        EXPECT_GE(held_ms, 1500) << "the process ended before the long statement did";
+        EXPECT_GT(mapped_samples, 0) << "the window went at the request";
         EXPECT_TRUE(program.exited);
         EXPECT_EQ(program.exit_code, 0);
         TearDown();
         display = nullptr;
     }
+}
+
+// A runtime error's box over the window does not hold back the end: the window's close request or
+// Ctrl+Break on the window closes the box and ends the process, as No would for a box that asks
+// Yes/No (exit code 0) and with exit code 1 for a critical error's box, the one a division by
+// zero shows included.
+TEST_F(RuntimeWindow, AnErrorBoxGivesWayToACloseRequestOrCtrlBreakOnTheWindow) {
+    struct Case {
+        const char* raise;
+        const char* caption;
+        int exit_code;
+    } cases[] = {
+        {"error 9", "Unhandled Error #9", 0},
+        {"error 305", "Critical Error #305", 1},
+        {"divide", "Critical Error", 1},
+    };
+    for (const Case& c : cases)
+        for (bool ctrl_break : {false, true}) {
+            SCOPED_TRACE(std::string(c.raise) + (ctrl_break ? ", Ctrl+Break" : ", close request"));
+            std::string raise = c.raise;
+            std::vector<std::string> args;
+            for (size_t at = 0; at != std::string::npos;) {
+                size_t blank = raise.find(' ', at);
+                args.push_back(raise.substr(at, blank == std::string::npos ? blank : blank - at));
+                at = blank == std::string::npos ? blank : blank + 1;
+            }
+            start(false, args);
+            ASSERT_FALSE(HasFatalFailure());
+            Window box = xwin_find_by_title(display, c.caption, start_ms);
+            ASSERT_NE(box, Window(None)) << "no box";
+            WindowGeometry shown;
+            ASSERT_TRUE(wait_until(
+                [&] { return xwin_geometry(display, box, shown) && shown.map_state == IsViewable; },
+                react_ms))
+                << "the box is not on the screen";
+            EXPECT_FALSE(program_wait(program, 300)) << "the box did not wait for an answer";
+
+            auto requested = std::chrono::steady_clock::now();
+            if (ctrl_break) {
+                XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+                XSync(display, False);
+                requested = std::chrono::steady_clock::now();
+                ASSERT_TRUE(xtest_key(display, XK_Pause, XTEST_CONTROL));
+            } else {
+                xwin_send_close_request(display, window);
+            }
+            ASSERT_TRUE(program_wait(program, react_ms)) << "the box held the end back";
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                  requested)
+                            .count();
+            printf("%s: ended %.0f ms after the request\n", c.raise, ms);
+            EXPECT_TRUE(program.exited) << "signal " << program.signal;
+            EXPECT_EQ(program.exit_code, c.exit_code);
+            EXPECT_EQ(xwin_find_by_title(display, c.caption, 0), Window(None));
+            TearDown();
+            display = nullptr;
+        }
 }
 
 TEST_F(RuntimeWindow, MaximisingUnderTheWindowManagerKeeps640x400) {

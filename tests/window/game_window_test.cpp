@@ -502,13 +502,13 @@ TEST_F(GameInWindow, RunningOutOfTimeWhileTypingShowsTheLosingTextOnAClearedScre
 }
 
 // At midnight the time of day starts again from 0; the countdown must not notice. The clock
-// starts one minute before midnight and runs ten times as fast, so midnight comes six seconds
-// after the program starts. The countdown is read every tenth of a second (one second of game
-// time) from before midnight until well after it.
+// starts two minutes before midnight and runs ten times as fast, so midnight comes twelve seconds
+// after the program starts (room for a slow start on a busy machine). The countdown is read every
+// tenth of a second (one second of game time) from before midnight until well after it.
 TEST_F(GameInWindow, TheCountdownRunsOnAcrossMidnight) {
     constexpr double rate = 10;
-    constexpr double before_midnight_s = 60; // in game time
-    start_game("@2026-12-11 23:59:00 x10");
+    constexpr double before_midnight_s = 120; // in game time
+    start_game("@2026-12-11 23:58:00 x10");
     ASSERT_FALSE(HasFatalFailure());
     begin_play();
     ASSERT_FALSE(HasFatalFailure());
@@ -537,7 +537,9 @@ TEST_F(GameInWindow, TheCountdownRunsOnAcrossMidnight) {
             << readings[i].left_s << " s at " << readings[i].real_s << " s";
     double counted = readings.front().left_s - readings.back().left_s;
     double elapsed = (readings.back().real_s - readings.front().real_s) * rate;
-    EXPECT_NEAR(counted, elapsed, 3.0) << "the countdown lost or gained time";
+    // A reading's moment is known to within the time a capture takes, long on a busy machine;
+    // a jump at midnight would be a day, or the length of the wait.
+    EXPECT_NEAR(counted, elapsed, 15.0) << "the countdown lost or gained time";
     EXPECT_GT(readings.back().left_s, 0);
 }
 

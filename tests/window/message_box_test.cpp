@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int find_ms = 3000;
-constexpr int answer_ms = 3000;
+constexpr int find_ms = 10000; // bounds on waits, with room for a busy machine
+constexpr int answer_ms = 10000;
 constexpr int screen_width = 1280;
 constexpr int screen_height = 1024;
 

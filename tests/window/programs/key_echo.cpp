@@ -14,6 +14,10 @@
 // without changing the page again. With "churn" it shows the churn of churn_pattern.h, presenting
 // each text of a pass at once, and then waits for keys.
 //
+// With the arguments "error N" it raises runtime error N in its second statement, so that the
+// error's message box appears over the window; with "divide" it divides an integer by zero
+// there. It echoes keys as above if the program goes on.
+//
 // "--scale N" before the other arguments asks the window for scale N, as the game's own option
 // does; it is taken off before the runtime sees the arguments.
 #include "display/frames.h"
@@ -23,6 +27,7 @@
 #include "platform/threads.h"
 #include "runtime/clock.h"
 #include "runtime/command_line.h"
+#include "runtime/errors.h"
 #include "runtime/statements.h"
 #include "runtime/strings.h"
 #include "screen/text.h"
@@ -144,16 +149,27 @@ void show_churn() {
     }
 }
 
+// An integer division that the processor itself carries out, however the program was built.
+__attribute__((no_sanitize("undefined"), noinline)) int divide(int a, int b) {
+    return a / b;
+}
+volatile int zero = 0;
+
 void key_echo_main() {
     mark = rt_program_prologue();
     std::string arguments(reinterpret_cast<const char*>(command_line->data),
                           size_t(command_line->len));
-    if (arguments == "pattern")
-        show_pattern();
-    else if (arguments == "churn")
-        show_churn();
-    else
-        echo_keys();
+    if (arguments == "pattern") show_pattern();
+    if (arguments == "churn") show_churn();
+    if (arguments.rfind("error ", 0) == 0 || arguments == "divide") {
+        print_at(1, 1, "RAISING " + arguments, 15, 4);
+        if (arguments == "divide")
+            printf("quotient %d\n", divide(7, zero));
+        else
+            rt_error(ErrorCode(atoi(arguments.c_str() + 6)));
+        end_statement();
+    }
+    echo_keys();
 }
 
 } // namespace

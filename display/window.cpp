@@ -5,12 +5,11 @@
 #include "display/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/threads.h"
-#include "platform/x11_hooks.h"
+#include "platform/window_system.h"
 #include "runtime/flags.h"
 
 #include <GL/freeglut.h>
-#include <GL/glx.h>
-#include <GL/glxext.h>
+#include <GL/glext.h> // GL_BGRA, beyond the GL 1.1 of some systems' headers
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -30,7 +29,7 @@ constexpr int TEXT_FRAME_HEIGHT = 400;
 // frame's size yet, or a drawing must be repeated), the window looks again this often.
 constexpr unsigned PRESENT_INTERVAL_MS = 8;
 // Set to 1 to draw and swap every frame whole: the way for a window system without a sub-buffer
-// copy, chosen by hand to compare the two (the benchmarks do).
+// copy (Windows), chosen by hand to compare the two (the benchmarks do).
 constexpr char WHOLE_FRAMES_VARIABLE[] = "EMPTY_STREETS_WHOLE_FRAMES";
 
 enum WindowEventKind { EVENT_CLOSE = 1, EVENT_KEY = 2, EVENT_MOUSE_MOVE = 3 };
@@ -55,20 +54,17 @@ int32_t scale = 1;           // window pixels per frame pixel, in each direction
 // After a swap the back buffer's contents are undefined, so the next partial presentation first
 // draws the whole frame into it; from then on the back buffer always holds the whole picture.
 struct Presentation {
-    PFNGLXCOPYSUBBUFFERMESAPROC copy_sub_buffer; // null: every frame is drawn and swapped whole
+    uint8_t partial;       // changes are copied to the screen; else every frame is swapped whole
     uint8_t whole_next;    // the next frame is drawn and swapped whole (first, after a pause)
     uint8_t back_complete; // the back buffer holds the whole picture the window shows
     uint8_t tick_armed;    // present_tick is due
     uint8_t woken;         // published frames wake the window; else it looks every 8 ms
 };
-Presentation presentation = {nullptr, 1, 0, 0, 0};
+Presentation presentation = {0, 1, 0, 0, 0};
 
 // Set by the composing side when it wakes the window, cleared by present_frame: frames published
 // meanwhile need no wake-up of their own.
 std::atomic<uint8_t> wake_sent{0};
-
-Display* window_display = nullptr; // the toolkit's connection and the window on it
-Window window_id = 0;
 
 // Looks again at the frames in PRESENT_INTERVAL_MS (0: at once), unless a look is already due.
 // Redisplays posted while the window is being drawn are dropped by the toolkit; timers are not.
@@ -86,21 +82,21 @@ void on_pause_key(bool is_break, bool press) {
     window_event_hook(EVENT_KEY, is_break ? KEY_BREAK : KEY_PAUSE, press ? 1 : -1);
 }
 
-// The X11 layer's keys, reported as the toolkit reports them on Windows.
-void on_key(const X11Key& key, bool press) {
-    if (key.kind == X11_KEY_CHARACTER)
+// Keys taken from beneath the toolkit, reported as the toolkit reports them on Windows.
+void on_key(const WindowKey& key, bool press) {
+    if (key.kind == WINDOW_KEY_CHARACTER)
         char_key_event(key.value, key.ctrl, key.shift, press);
-    else if (key.kind == X11_KEY_SPECIAL)
+    else if (key.kind == WINDOW_KEY_SPECIAL)
         special_key_event(key.value, press);
 }
 
 void refresh_keymap(int) {
-    x11_hooks_refresh_keymap();
+    window_system_refresh_keymap();
 }
 
-// Called inside Xlib, which may not be called there: the mapping is read again as soon as the
-// event loop has finished with the events it is reading (a timer of no delay), and key events wait
-// for it meanwhile.
+// Called in the middle of the system's event handling, where the layer may not be called: the
+// mapping is read again as soon as the event loop has finished with the events it is reading (a
+// timer of no delay), and key events wait for it meanwhile.
 void on_keymap_changed() {
     glutTimerFunc(0, refresh_keymap, 0);
 }
@@ -122,22 +118,19 @@ void on_woken() {
 void frame_published() {
     if (wake_sent.load() != 0) return;
     wake_sent.store(1);
-    x11_wake_window();
+    window_system_wake();
 }
 
 // The game reads no mouse state: these take the toolkit's mouse events and do nothing.
 void mouse_button_ignored(int, int, int, int) {}
 void mouse_motion_ignored(int, int) {}
 
-// The GL's sub-buffer copy, where its GLX offers one.
-PFNGLXCOPYSUBBUFFERMESAPROC find_copy_sub_buffer(Display* display) {
+// Changes are presented alone where the GL can copy a part of the back buffer, unless whole frames
+// were asked for.
+bool present_partially() {
     const char* forced = getenv(WHOLE_FRAMES_VARIABLE);
-    if (forced != nullptr && strcmp(forced, "1") == 0) return nullptr;
-    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
-    if (extensions == nullptr || strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr)
-        return nullptr;
-    return reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    if (forced != nullptr && strcmp(forced, "1") == 0) return false;
+    return window_system_can_present_part();
 }
 
 // Moves the window, at its usual place, far enough up and left that `width` by `height` fits the
@@ -152,21 +145,17 @@ void place_on_screen(int width, int height) {
 // expect them, the fixed frame, the wake-up; and
 // the scale, which the desktop decides unless the player asked for one, reduced to fit the
 // screen either way.
-void install_x11_layer() {
-    window_display = glXGetCurrentDisplay();
-    window_id = glXGetCurrentDrawable();
-    x11_hooks_install(
-        window_display, window_id,
+void install_window_system() {
+    window_system_install(
         {on_close_request, on_pause_key, on_key, on_keymap_changed, on_exposed, on_woken});
-    x11_fix_window_size(window_display, window_id, WINDOW_WIDTH, WINDOW_HEIGHT);
-    message_box_set_owner_window(window_id);
-    scale = x11_scale_that_fits(
-        window_display, requested_scale > 0 ? requested_scale : x11_desktop_scale(window_display),
-        TEXT_FRAME_WIDTH, TEXT_FRAME_HEIGHT);
+    window_system_fix_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+    scale = window_system_scale_that_fits(requested_scale > 0 ? requested_scale
+                                                              : window_system_desktop_scale(),
+                                          TEXT_FRAME_WIDTH, TEXT_FRAME_HEIGHT);
     message_box_set_scale(scale);
     place_on_screen(TEXT_FRAME_WIDTH * scale, TEXT_FRAME_HEIGHT * scale);
-    presentation.copy_sub_buffer = find_copy_sub_buffer(window_display);
-    presentation.woken = x11_can_wake_window();
+    presentation.partial = present_partially();
+    presentation.woken = window_system_can_wake();
     if (presentation.woken) display_set_published_handler(frame_published);
     arm_present_tick(0); // a frame composed before the window could be woken
 }
@@ -186,8 +175,9 @@ void prepare_drawing() {
 }
 
 // Draws `rect` of the frame into the back buffer, each frame pixel a block of scale by scale
-// window pixels.
-void draw_rect(const DisplayFrame& frame, const FrameRect& rect) {
+// window pixels. (The record is named as `struct FrameRect` here: on Windows the toolkit's header
+// brings the system's function of that name.)
+void draw_rect(const DisplayFrame& frame, const struct FrameRect& rect) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.width);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, rect.left);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, rect.top);
@@ -213,12 +203,12 @@ void present_change(const DisplayFrame& frame) {
     else
         for (int32_t i = 0; i < frame.change.count; ++i) draw_rect(frame, frame.change.rects[i]);
     presentation.back_complete = 1;
-    FrameRect box = frame.change.rects[0];
+    struct FrameRect box = frame.change.rects[0];
     for (int32_t i = 1; i < frame.change.count; ++i)
         box = display_rect_union(box, frame.change.rects[i]);
-    presentation.copy_sub_buffer(window_display, window_id, box.left * scale,
-                                 window_size.height - (box.top + box.height) * scale,
-                                 box.width * scale, box.height * scale);
+    window_system_present_part(box.left * scale,
+                               window_size.height - (box.top + box.height) * scale,
+                               box.width * scale, box.height * scale);
 }
 
 void present_whole(const DisplayFrame& frame) {
@@ -234,16 +224,13 @@ void window_set_requested_scale(int32_t scale) {
 }
 
 void window_run(int argc, char** argv) {
-    // Mesa's software renderer, where there is no graphics hardware, splits each drawing among
-    // threads of its own; for one 640 by 400 picture the hand-overs cost more than they save.
-    // A choice made by whoever starts the program is kept.
-    setenv("LP_NUM_THREADS", "0", 0);
+    window_system_prepare();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
     glutInitWindowPosition(WINDOW_LEFT, WINDOW_TOP);
     glutCreateWindow("Untitled");
-    install_x11_layer();
+    install_window_system();
     glutDisplayFunc(present_frame);
     glutKeyboardFunc(char_key_pressed);
     glutKeyboardUpFunc(char_key_released);
@@ -273,7 +260,7 @@ void present_frame() {
     resized = 0;
     int32_t width = frame.width * scale, height = frame.height * scale;
     if (width != window_size.width || height != window_size.height) {
-        x11_fix_window_size(window_display, window_id, width, height);
+        window_system_fix_size(width, height);
         glutReshapeWindow(width, height);
         arm_present_tick(PRESENT_INTERVAL_MS);
         return;
@@ -286,8 +273,7 @@ void present_frame() {
         return;
     }
     frame.drawn.store(1, std::memory_order_release);
-    bool whole = presentation.copy_sub_buffer == nullptr || presentation.whole_next || redraw ||
-                 after_resize;
+    bool whole = !presentation.partial || presentation.whole_next || redraw || after_resize;
     redraw = after_resize;
     if (redraw) arm_present_tick(PRESENT_INTERVAL_MS);
     presentation.whole_next = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine for the cross build (its CMAKE_CROSSCOMPILING_EMULATOR):
 #
-#   tools/wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+#   tools/wine-run.sh PREFIX [--display :N] PROGRAM.exe [ARGUMENTS...]
 #   tools/wine-run.sh PREFIX --stop
 #
 # in the wine prefix PREFIX, a folder of the build tree's own, made on first use. The program's
@@ -13,14 +13,19 @@
 # - The prefix's wine server, and the services wine starts with it (5 to 10 s), stay up while
 #   programs come and go, until a minute after the last one or until --stop: programs started
 #   one after another start in about 0.3 s each.
-# - The programs get no X display: the headless tests need none. (Wine's desktop process belongs
-#   to the server and keeps the display of the program that started it, so programs with windows
-#   need one X server for the server's whole life.)
+# - The programs get no X display unless --display names one: the headless tests need none.
+#   Wine's desktop process belongs to the server and keeps the display of the program that
+#   started it, so programs with windows need one X server for the server's whole life, and a
+#   prefix that no program without a display shares meanwhile.
 set -euo pipefail
 prefix=$1
 shift
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
+if [ "${1:-}" = --display ]; then
+    export DISPLAY=$2
+    shift 2
+fi
 
 if [ "${1:-}" = --stop ]; then
     wineserver --kill 2>/dev/null || true

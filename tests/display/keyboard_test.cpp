@@ -2,7 +2,7 @@
 // character and special keys, and the X11 layer's key events through a small keyboard mapping.
 #include "display/key_input.h"
 #include "display/keyboard.h"
-#include "platform/x11_keys.h"
+#include "platform/linux/x11_keys.h"
 #include "runtime/flags.h"
 #include "runtime/low_memory.h"
 #include "runtime/strings.h"

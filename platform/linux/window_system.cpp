@@ -1,8 +1,29 @@
-#include "platform/x11_hooks.h"
+// The window system beneath the toolkit with X11: its hooks sit on the toolkit's own connection.
+// - A close request (the window manager's WM_DELETE_WINDOW message), the Pause key and every other
+//   key event are taken by event converters (XESetWireToEvent) before the toolkit sees them. Every
+//   event Xlib reads passes through them before it is queued, so nothing slips past; they run
+//   inside Xlib with its lock held and make no Xlib call: atoms and key codes are worked out
+//   before, the keyboard mapping outside them.
+// - A held key repeats as presses alone (the keyboard extension's detectable auto-repeat), a
+//   modifier key held down is reported once, and a release reports what its press reported. When
+//   the keyboard mapping changes, key events wait (in order) until the mapping has been read
+//   again; without the keyboard extension the toolkit keeps the keys.
+// - The size is fixed through the size hints (minimum = maximum), so that the window manager gives
+//   the window no sizing border and keeps it at that size.
+// - The wake-up is an event of the layer's own, sent on a connection of its own, which the
+//   converters take.
+// - A part of the back buffer is presented with the GL's sub-buffer copy, where GLX offers one.
+#include "platform/window_system.h"
+
+#include "platform/linux/x11_keys.h"
+#include "platform/message_box.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
+#include <GL/glx.h>
+#include <GL/glxext.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
@@ -27,7 +48,7 @@ constexpr int KEYMAP_READS = 4; // reads of a mapping that keeps changing meanwh
 // mapping, outside them: they run with Xlib's lock held and may make no Xlib call. Only the thread
 // that reads the toolkit's connection touches it.
 struct HookState {
-    X11WindowHandlers handlers;
+    WindowSystemHandlers handlers;
     Display* display;
     Window window;
     Atom wm_protocols;
@@ -47,6 +68,7 @@ struct HookState {
     X11Key pressed_as[X11_KEY_CODES]; // what each held key's press reported
     WireToEvent previous[LASTEvent];
     WireToEvent previous_xkb;
+    PFNGLXCOPYSUBBUFFERMESAPROC copy_sub_buffer; // null where GLX has none
 };
 HookState hooks{};
 
@@ -119,7 +141,10 @@ void report_key(unsigned code, unsigned state, bool press) {
                                : x11_key_translate(hooks.keymap, code, state);
         hooks.down[code] = false;
     }
-    if (key.kind != X11_KEY_NONE) hooks.handlers.key(key, press);
+    if (key.kind == X11_KEY_CHARACTER)
+        hooks.handlers.key({WINDOW_KEY_CHARACTER, key.value, key.ctrl, key.shift}, press);
+    else if (key.kind == X11_KEY_SPECIAL)
+        hooks.handlers.key({WINDOW_KEY_SPECIAL, key.value, key.ctrl, key.shift}, press);
 }
 
 // While the mapping is being read again, key events wait in order; should too many wait, the
@@ -220,12 +245,30 @@ Bool key_event_predicate(Display*, XEvent* event, XPointer) {
     return event->type == KeyPress || event->type == KeyRelease;
 }
 
+// The GL's sub-buffer copy, where its GLX offers one.
+PFNGLXCOPYSUBBUFFERMESAPROC find_copy_sub_buffer(Display* display) {
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions == nullptr || strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr)
+        return nullptr;
+    return reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+}
+
 } // namespace
 
-bool x11_hooks_install(Display* display, unsigned long window, const X11WindowHandlers& handlers) {
-    if (display == nullptr) return false;
+// Mesa's software renderer, where there is no graphics hardware, splits each drawing among
+// threads of its own; for one 640 by 400 picture the hand-overs cost more than they save. A
+// choice made by whoever starts the program is kept.
+void window_system_prepare() {
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
+bool window_system_install(const WindowSystemHandlers& handlers) {
+    Display* display = glXGetCurrentDisplay();
+    unsigned long window = glXGetCurrentDrawable();
+    if (display == nullptr || window == 0) return false;
     hooks.handlers = handlers;
-    hooks.window = Window(window);
+    hooks.window = window;
     hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     hooks.wake = XInternAtom(display, "_EMPTY_STREETS_WAKE", False);
@@ -247,10 +290,12 @@ bool x11_hooks_install(Display* display, unsigned long window, const X11WindowHa
     while (hooks.take_keys && XCheckIfEvent(display, &event, key_event_predicate, nullptr))
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
     wake_display.store(XOpenDisplay(DisplayString(display)));
+    hooks.copy_sub_buffer = find_copy_sub_buffer(display);
+    message_box_set_owner_window(window);
     return true;
 }
 
-void x11_hooks_refresh_keymap() {
+void window_system_refresh_keymap() {
     if (!hooks.keymap_stale) return;
     for (int read = 0; read < KEYMAP_READS; ++read) {
         uint32_t changes = hooks.keymap_changes;
@@ -263,7 +308,7 @@ void x11_hooks_refresh_keymap() {
     hooks.waiting_count = 0;
 }
 
-void x11_wake_window() {
+void window_system_wake() {
     Display* display = wake_display.load();
     if (display == nullptr) return;
     XEvent event{};
@@ -275,11 +320,12 @@ void x11_wake_window() {
     XFlush(display);
 }
 
-bool x11_can_wake_window() {
+bool window_system_can_wake() {
     return wake_display.load() != nullptr;
 }
 
-int x11_desktop_scale(Display* display) {
+int window_system_desktop_scale() {
+    Display* display = hooks.display;
     if (display == nullptr) return 1;
     const char* resources = XResourceManagerString(display);
     if (resources == nullptr) return 1;
@@ -297,7 +343,8 @@ int x11_desktop_scale(Display* display) {
     return scale;
 }
 
-int x11_scale_that_fits(Display* display, int scale, int frame_width, int frame_height) {
+int window_system_scale_that_fits(int scale, int frame_width, int frame_height) {
+    Display* display = hooks.display;
     if (display == nullptr || scale < 1) return 1;
     int screen = DefaultScreen(display);
     while (scale > 1 && (frame_width * scale > DisplayWidth(display, screen) ||
@@ -306,23 +353,34 @@ int x11_scale_that_fits(Display* display, int scale, int frame_width, int frame_
     return scale;
 }
 
-void x11_fix_window_size(Display* display, unsigned long window, int width, int height) {
+void window_system_fix_size(int width, int height) {
+    Display* display = hooks.display;
+    Window window = hooks.window;
     if (display == nullptr || (width == fixed_size.width && height == fixed_size.height)) return;
     fixed_size.width = width;
     fixed_size.height = height;
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr) return;
     long supplied = 0;
-    if (!XGetWMNormalHints(display, Window(window), hints, &supplied)) hints->flags = 0;
+    if (!XGetWMNormalHints(display, window, hints, &supplied)) hints->flags = 0;
     hints->flags |= PMinSize | PMaxSize;
     hints->min_width = hints->max_width = width;
     hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, Window(window), hints);
+    XSetWMNormalHints(display, window, hints);
     XFree(hints);
     if (!fixed_size.withdrawn_once) {
         fixed_size.withdrawn_once = true;
-        XWithdrawWindow(display, Window(window), DefaultScreen(display));
-        XMapWindow(display, Window(window));
+        XWithdrawWindow(display, window, DefaultScreen(display));
+        XMapWindow(display, window);
     }
     XFlush(display);
+}
+
+bool window_system_can_present_part() {
+    return hooks.copy_sub_buffer != nullptr;
+}
+
+void window_system_present_part(int left, int bottom, int width, int height) {
+    if (hooks.copy_sub_buffer != nullptr)
+        hooks.copy_sub_buffer(hooks.display, hooks.window, left, bottom, width, height);
 }

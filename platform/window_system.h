@@ -1,0 +1,96 @@
+// The window system beneath the window toolkit: what the game window needs from the system that
+// the toolkit does not do, added to the toolkit's own window once it exists.
+// - A close request (the close box, the system menu's Close, the window manager's request) does
+//   not destroy the window: the handler is told instead.
+// - Presses and releases of the Pause key reach the handler as Pause, or as Break when Control was
+//   held at the press (Ctrl+Break); a release is reported as what its press was. The toolkit's key
+//   callbacks never see them.
+// - Every other key reaches the keyboard as the toolkit reports it on Windows, the form the
+//   keyboard's tables were written for. On Windows the toolkit's own key callbacks deliver it, and
+//   the layer only keeps from the toolkit the keys it would report as stray characters (the lock
+//   keys, Print Screen, the menu key). With X11 the toolkit reports keys otherwise, so the layer
+//   takes every key event before the toolkit sees it and reports it to the key handler as the
+//   toolkit would on Windows (linux/x11_keys.h); the toolkit's key callbacks then never run.
+// - Exposure of the window is reported, so that its picture is drawn again.
+// - The window's size is fixed: no sizing border, and maximising does not change it.
+// - Another thread can wake the thread that runs the toolkit's event loop.
+// - The whole-number scale the desktop asks for, and the largest scale at which a frame fits the
+//   screen.
+// - Presenting a part of the back buffer, where the system's GL can.
+//
+// The handlers run on the thread of the toolkit's event loop, in the middle of the system's event
+// handling (with X11 inside Xlib, which holds its lock): they must call neither this layer nor
+// the system, only set flags, call the keyboard's handlers or arm the toolkit's timers.
+#pragma once
+
+#include <cstdint>
+
+enum WindowKeyKind : uint8_t { WINDOW_KEY_NONE, WINDOW_KEY_CHARACTER, WINDOW_KEY_SPECIAL };
+
+// A key as the toolkit reports it on Windows: a character's byte or a special key's number (the
+// toolkit's GLUT_KEY_ numbers), with the Ctrl and Shift states of the event.
+struct WindowKey {
+    WindowKeyKind kind;
+    int value;
+    bool ctrl;
+    bool shift;
+};
+
+struct WindowSystemHandlers {
+    void (*close_request)();
+    void (*pause_key)(bool is_break, bool press);
+    // A key taken from beneath the toolkit (X11 only).
+    void (*key)(const WindowKey& key, bool press);
+    // The keyboard mapping changed: call window_system_refresh_keymap soon, outside the handlers
+    // (X11 only).
+    void (*keymap_changed)();
+    void (*exposed)();
+    void (*woken)(); // window_system_wake was called
+};
+
+// Prepares the process for the toolkit, before it starts. On Windows: the process draws at the
+// desktop's real density (the window scales itself by whole numbers), and the toolkit is kept
+// from reading DISPLAY, which it would take for the name of a display device.
+void window_system_prepare();
+
+// Hooks the toolkit's window, the one whose GL context is current on the calling thread: the close
+// request, the Pause key, the keys, exposure and the wake-up from now on go to `handlers`; a close
+// request that came before is reported at once. With X11, message boxes are told the window
+// (message_box_set_owner_window), so that they are centred over it; Windows' boxes have no owner.
+// Call once, on the thread of the event loop, after the window exists. False when there is no such
+// window.
+bool window_system_install(const WindowSystemHandlers& handlers);
+
+// Reads the keyboard mapping again after keymap_changed, then reports the key events that waited
+// for it. On the thread of the event loop, never in a handler.
+void window_system_refresh_keymap();
+
+// Fixes the window's client area at width by height: the window cannot be resized to another size,
+// and the first call takes away its sizing border. A call with the size already fixed does
+// nothing.
+void window_system_fix_size(int width, int height);
+
+// Whether window_system_wake can wake the window: the hooks are in.
+bool window_system_can_wake();
+
+// Wakes the thread of the event loop, where the handlers report `woken`. Any thread may call it
+// once the hooks are installed; before that it does nothing. Calls on different threads must not
+// overlap.
+void window_system_wake();
+
+// The scale the desktop asks for: its declared density (X11: the Xft.dpi resource; Windows: the
+// system's DPI) divided by 96 and rounded down, at least 1; 1 when it declares none.
+int window_system_desktop_scale();
+
+// `scale`, reduced while the window around a frame of frame_width by frame_height pixels so
+// scaled would not fit the screen (at least 1): a window larger than the screen cannot be seen
+// whole.
+int window_system_scale_that_fits(int scale, int frame_width, int frame_height);
+
+// Whether the window's GL can copy a part of the back buffer to the screen.
+bool window_system_can_present_part();
+
+// Copies the rectangle of the back buffer at (left, bottom), `width` by `height` window pixels,
+// to the screen (GL's window coordinates: the origin at the bottom left). Only where
+// window_system_can_present_part.
+void window_system_present_part(int left, int bottom, int width, int height);

@@ -53,6 +53,12 @@ bool platform_set_working_directory(const std::string& path) {
     return SetCurrentDirectoryW(wide_from_utf8(path).c_str()) != 0;
 }
 
+// A folder, by its attributes.
+bool platform_is_directory(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(wide_from_utf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Windows starts threads with the x87 precision control at a 53-bit mantissa; long double
 // arithmetic needs all 64 bits.
 void platform_set_extended_precision() {
@@ -82,13 +88,14 @@ bool is_arithmetic_fault(DWORD code) {
 }
 
 // The first handler of every exception in the process, on the thread that raised it. An
-// arithmetic fault goes to the installed handler; should that return, the fault goes on to the
-// system's handling (which ends the process) rather than being raised again for ever.
+// arithmetic fault goes to the installed handler, which may show a box there; should the handler
+// return, the process ends with exit code 1 rather than raising the fault again for ever.
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* exception) {
     void (*handler)(int) = fault_handler.load();
-    if (handler != nullptr && is_arithmetic_fault(exception->ExceptionRecord->ExceptionCode))
-        handler(SIGFPE);
-    return EXCEPTION_CONTINUE_SEARCH;
+    if (handler == nullptr || !is_arithmetic_fault(exception->ExceptionRecord->ExceptionCode))
+        return EXCEPTION_CONTINUE_SEARCH;
+    handler(SIGFPE);
+    platform_exit(1);
 }
 
 } // namespace

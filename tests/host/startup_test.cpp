@@ -238,7 +238,8 @@ TEST(Chain, RestoresEveryKindOfRecordWhole) {
     char* argv[] = {name, nullptr};
     rt_set_up(1, argv);
     std::filesystem::path work = fresh_folder("chain-whole-");
-    ASSERT_EQ(chdir(work.c_str()), 0);
+    std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_EQ(chdir(work.string().c_str()), 0);
     std::vector<uint8_t> file = every_record_file(work.string());
     ChainState state;
     ASSERT_TRUE(chain_parse(file.data(), file.size(), &state));
@@ -255,6 +256,7 @@ TEST(Chain, RestoresEveryKindOfRecordWhole) {
     EXPECT_FALSE(std::filesystem::exists(work / "chainXY7.tmp"));
     EXPECT_EQ(chain_screen_mismatch(state), "");
     EXPECT_EQ(text_of(command_line), "go");
+    std::filesystem::current_path(before); // a folder in use cannot be removed on Windows
     std::filesystem::remove_all(work);
 }
 
@@ -265,7 +267,8 @@ TEST(Chain, MutatedFilesRestoreWholeOrNothing) {
     char* argv[] = {name, nullptr};
     rt_set_up(1, argv);
     std::filesystem::path work = fresh_folder("chain-mutated-");
-    ASSERT_EQ(chdir(work.c_str()), 0);
+    std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_EQ(chdir(work.string().c_str()), 0);
     std::vector<uint8_t> base = every_record_file(work.string());
     std::vector<std::vector<uint8_t>> mutants;
     for (size_t at = 0; at < base.size(); ++at) {
@@ -290,7 +293,8 @@ TEST(Chain, MutatedFilesRestoreWholeOrNothing) {
                      (state.directory.empty() || std::filesystem::is_directory(state.directory));
         bool kept = std::filesystem::exists(work / "chainMUT.tmp");
         ASSERT_EQ(kept, !valid);
-        ASSERT_EQ(std::filesystem::current_path(), work);
+        // The same folder, however spelt: Windows' names ignore case ("c:" for "C:").
+        ASSERT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), work));
         if (kept) {
             ++refused;
             ASSERT_EQ(chain_screen_mismatch(start), "");
@@ -304,6 +308,7 @@ TEST(Chain, MutatedFilesRestoreWholeOrNothing) {
     printf("%zu mutants: %d restored whole, %d refused\n", mutants.size(), restored, refused);
     EXPECT_GT(restored, 0);
     EXPECT_GT(refused, 0);
+    std::filesystem::current_path(before);
     std::filesystem::remove_all(work);
 }
 

@@ -8,6 +8,7 @@
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
+#include "tests/window/support/game_screens.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
@@ -32,136 +33,11 @@ namespace {
 constexpr int start_ms = 10000; // a window and its first picture (slow under the sanitizers)
 constexpr int react_ms = 10000; // a key's effect, the next turn, the end of the process
 constexpr int settle_ms = 200;  // long enough for a screen that should stay to have gone
-constexpr int row_width = 80;
-
-constexpr char PRESS_ANY_KEY_TO_CONTINUE[] = "Press any key to continue";
 
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// One row as text, trailing blanks removed.
-std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-// The rows `lines` take when printed from column 1: 80 characters a row, trailing blanks removed.
-std::vector<std::string> printed_rows(const TextBlock& block) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < block.count; ++i) {
-        std::string line = block.lines[i];
-        for (size_t at = 0; at == 0 || at < line.size(); at += row_width) {
-            std::string row = line.substr(at, row_width);
-            rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-        }
-    }
-    return rows;
-}
-
-// The rows from first_row on read `expected`, and every row below them down to last_row is blank.
-testing::AssertionResult rows_are(const TextScreen& screen, int first_row,
-                                  const std::vector<std::string>& expected, int last_row = 25) {
-    for (int row = first_row; row <= last_row; ++row) {
-        size_t i = size_t(row - first_row);
-        std::string want = i < expected.size() ? expected[i] : "";
-        if (row_text(screen, row) != want)
-            return testing::AssertionFailure()
-                   << "row " << row << " reads \"" << row_text(screen, row) << "\", expected \""
-                   << want << "\"";
-    }
-    return testing::AssertionSuccess();
-}
-
-// Every cell of rows 1 to last_row is on black and every character on it green.
-testing::AssertionResult green_on_black(const TextScreen& screen, int last_row) {
-    for (int row = 1; row <= last_row; ++row)
-        for (int col = 1; col <= row_width; ++col) {
-            const ScreenCell& cell = screen_cell(screen, row, col);
-            if (cell.bg != 0 || (cell.character != ' ' && cell.fg != 2))
-                return testing::AssertionFailure() << "row " << row << ", column " << col << ": "
-                                                   << cell.fg << " on " << cell.bg;
-        }
-    return testing::AssertionSuccess();
-}
-
-// The command editor reads keys once its countdown shows: a colon in column 36 of row 2.
-bool countdown_shows(const TextScreen& screen) {
-    return screen_cell(screen, 2, 36).character == ':';
-}
-
-// The countdown in seconds: the minutes in columns 32 to 35, the seconds after the colon, where a
-// leading "0" stands before the point or the minus sign ("05.25", "0-.3"). NaN when row 2 shows
-// no countdown that reads as a number.
-double countdown_seconds(const TextScreen& screen) {
-    if (!countdown_shows(screen)) return NAN;
-    std::string minutes = screen_text(screen, 2, 32, 35);
-    std::string seconds = screen_text(screen, 2, 37, row_width);
-    seconds.erase(seconds.find(' ') == std::string::npos ? seconds.size() : seconds.find(' '));
-    if (seconds.size() > 1 && seconds[0] == '0' && seconds[1] == '-') seconds.erase(0, 1);
-    char* end_minutes = nullptr;
-    char* end_seconds = nullptr;
-    long whole = std::strtol(minutes.c_str(), &end_minutes, 10);
-    double rest = std::strtod(seconds.c_str(), &end_seconds);
-    if (minutes.find_first_not_of(' ') == std::string::npos || *end_minutes != '\0' ||
-        seconds.empty() || *end_seconds != '\0')
-        return NAN;
-    return double(whole) * 60 + rest;
-}
-
-// The row of the move counter, or 0: the turn screen scrolls by the length of the description.
-int moves_row(const TextScreen& screen) {
-    for (int row = 1; row <= 25; ++row)
-        if (screen_text(screen, row, 1, 6) == "Moves:") return row;
-    return 0;
-}
-
-// The compass of a location from its exits on the map: N and S in column 39, W and E beside the
-// plus sign.
-std::array<std::string, 3> compass_rows(int location) {
-    auto has = [&](Direction d) { return world_exit(location, d) != 0; };
-    return {has(Direction::north) ? std::string(38, ' ') + "N" : "",
-            std::string(TEXT_COMPASS_LEFT) + (has(Direction::west) ? "W" : " ") + " + " +
-                (has(Direction::east) ? "E" : " ") + TEXT_COMPASS_RIGHT,
-            has(Direction::south) ? std::string(38, ' ') + "S" : ""};
-}
-
-// The turn screen of `location` with `moves` on the counter, as the window shows it while the
-// editor waits with `typed` on the command line: the compass from the map, the hint, the counter,
-// the description and the prompt, each where the counter's row puts it, and `bottom` on row 25.
-// The compass is checked where it has not scrolled up into the countdown's row or above.
-testing::AssertionResult turn_screen_is(const TextScreen& screen, int location, int moves,
-                                        const std::string& typed = "",
-                                        const std::string& bottom = "") {
-    int counter = moves_row(screen);
-    if (counter == 0) return testing::AssertionFailure() << "no row reads \"Moves:\"";
-    std::vector<std::string> below = {"Moves: " + std::to_string(moves), ""};
-    for (const std::string& row : printed_rows(text_description(location))) below.push_back(row);
-    below.push_back(typed.empty() ? ">" : "> " + typed);
-    int last = counter + int(below.size()) - 1;
-    if (last > 24) return testing::AssertionFailure() << "the prompt is below row 24";
-    if (testing::AssertionResult r = rows_are(screen, counter, below, 24); !r) return r;
-    if (row_text(screen, 25) != bottom)
-        return testing::AssertionFailure() << "row 25 reads \"" << row_text(screen, 25) << "\"";
-    if (testing::AssertionResult r =
-            rows_are(screen, counter - 3, {"", TEXT_HINT, ""}, counter - 1);
-        !r)
-        return r;
-    std::array<std::string, 3> compass = compass_rows(location);
-    for (int i = 0; i < 3; ++i) {
-        int row = counter - 6 + i;
-        if (row >= 3 && row_text(screen, row) != compass[size_t(i)])
-            return testing::AssertionFailure()
-                   << "compass row " << row << " reads \"" << row_text(screen, row)
-                   << "\", expected \"" << compass[size_t(i)] << "\"";
-    }
-    return testing::AssertionSuccess();
-}
-
-std::vector<std::string> lines_of(const TextBlock& block) {
-    return std::vector<std::string>(block.lines, block.lines + block.count);
 }
 
 // The processes whose parent is `pid`, from /proc.
@@ -692,15 +568,6 @@ class KeysAtOnce : public GameInWindow {
     int program_tid = 0;
     unsigned long key_word = 0;
 };
-
-bool look_screen_shows(const TextScreen& s) {
-    return row_text(s, 3) == TEXT_PRESS_ANY_KEY && row_text(s, 1) == world_exit_phrase(1);
-}
-
-bool help_screen_shows(const TextScreen& s) {
-    return row_text(s, 1) == HelpText.lines[0] &&
-           row_text(s, HelpText.count) == HelpText.lines[HelpText.count - 1];
-}
 
 // Twenty rounds of LOOK, a key, HELP, two keys, each typed the moment the game asks for it.
 TEST_F(KeysAtOnce, LookAndHelpTakeTheKeyPressedTheMomentTheyAppear) {

@@ -16,7 +16,10 @@
 //
 // With the arguments "error N" it raises runtime error N in its second statement, so that the
 // error's message box appears over the window; with "divide" it divides an integer by zero
-// there. It echoes keys as above if the program goes on.
+// there. It echoes keys as above if the program goes on. With "key" before them ("key error 9",
+// "key divide") it first shows "PRESS A KEY" and raises the error at the first key: the box then
+// appears over a window that has the keyboard (under wine a box that appeared before the window
+// took the keyboard gets no keys).
 //
 // "--scale N" before the other arguments asks the window for scale N, as the game's own option
 // does; it is taken off before the runtime sees the arguments.
@@ -161,6 +164,12 @@ void key_echo_main() {
                           size_t(command_line->len));
     if (arguments == "pattern") show_pattern();
     if (arguments == "churn") show_churn();
+    if (arguments.rfind("key ", 0) == 0) {
+        arguments.erase(0, 4);
+        print_at(1, 1, "PRESS A KEY", 15, 1);
+        while (key_inkey()->len == 0) end_statement();
+        end_statement();
+    }
     if (arguments.rfind("error ", 0) == 0 || arguments == "divide") {
         print_at(1, 1, "RAISING " + arguments, 15, 4);
         if (arguments == "divide")

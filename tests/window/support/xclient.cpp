@@ -275,14 +275,38 @@ void xtest_click(Display* display, int x, int y, unsigned button) {
     sleep_ms(key_pause_ms);
 }
 
-void xwin_send_close_request(Display* display, Window window) {
+namespace {
+
+// A message of WM_PROTOCOLS, as a window manager sends it.
+void send_protocol(Display* display, Window window, const char* protocol) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = long(XInternAtom(display, protocol, False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+}
+
+} // namespace
+
+void xwin_send_close_request(Display* display, Window window) {
+    send_protocol(display, window, "WM_DELETE_WINDOW");
+}
+
+void xwin_give_focus(Display* display, Window window) {
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    send_protocol(display, window, "WM_TAKE_FOCUS");
+}
+
+std::vector<Window> xwin_children(Display* display, Window window) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return result;
+    result.assign(children, children + count);
+    if (children) XFree(children);
+    return result;
 }

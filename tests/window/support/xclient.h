@@ -54,6 +54,13 @@ bool xwin_geometry(Display* display, Window window, WindowGeometry& geometry);
 // Asks `window` to close as a window manager does: a WM_DELETE_WINDOW message of WM_PROTOCOLS.
 void xwin_send_close_request(Display* display, Window window);
 
+// Gives `window` the keyboard as a window manager does: the input focus, and a WM_TAKE_FOCUS
+// message of WM_PROTOCOLS, which wine's windows wait for before they take the keys.
+void xwin_give_focus(Display* display, Window window);
+
+// The window's child windows, bottom first (wine draws the client area of its windows in one).
+std::vector<Window> xwin_children(Display* display, Window window);
+
 // ---- Pictures ------------------------------------------------------------------------------
 
 // A window's client area as the screen shows it: width x height pixels, row by row from the

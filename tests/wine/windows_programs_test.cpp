@@ -1,0 +1,316 @@
+// The Windows build's programs, the game's .exe and key_echo.exe, run by wine on a private X server
+// with real keys through XTest, and what their windows show read back as text, as the window tests
+// do on Linux. One X server and one wine server serve every test here: wine's desktop process
+// keeps the display of the program that started its server, so the server starts and stops with
+// the X server, in a wine prefix that no program without a display shares.
+//
+// The Windows build's tests run this program (a Linux one) and tell it where things are:
+// ES_WINE_RUN (tools/wine-run.sh), ES_WINE_PREFIX (the prefix), ES_GAME_EXE and ES_KEY_ECHO_EXE.
+//
+// Under wine with no window manager a program's window is an X window of wine's own frame, and
+// the 640x400 client area is a child window inside it; wine's windows take the keyboard when a
+// window manager would give it to them (WM_TAKE_FOCUS). A message box is an X window titled with
+// its caption.
+#include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
+
+#include "tests/window/support/game_screens.h"
+#include "tests/window/support/key_echo_log.h"
+#include "tests/window/support/screen_reader.h"
+#include "tests/window/support/wait.h"
+#include "tests/window/support/xclient.h"
+#include "tests/window/support/xserver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int start_ms = 30000; // the first start brings up the wine server and its services
+constexpr int react_ms = 10000; // a key's effect, the next turn, the end of the process
+constexpr int settle_ms = 200;  // long enough for a screen that should stay to have gone
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A setting the Windows build's tests give; empty when it is missing.
+std::string setting(const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Runs tools/wine-run.sh with `args` and waits for it.
+bool wine_run(const XServer& server, const std::vector<std::string>& args) {
+    TestProgram run;
+    if (!program_launch(run, server, setting("ES_WINE_RUN"), args)) return false;
+    return program_wait(run, react_ms) && run.exited && run.exit_code == 0;
+}
+
+class WindowsPrograms : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!xserver_start(server)) return;
+        display = xclient_open(server);
+        // A server left by an earlier run would keep its own display.
+        stop_wine_server();
+    }
+
+    static void TearDownTestSuite() {
+        stop_wine_server();
+        if (display) XCloseDisplay(display);
+        display = nullptr;
+        xserver_stop(server);
+    }
+
+    static void stop_wine_server() {
+        if (display) wine_run(server, {setting("ES_WINE_PREFIX"), "--stop"});
+    }
+
+    void SetUp() override {
+        for (const char* name : {"ES_WINE_RUN", "ES_WINE_PREFIX", "ES_GAME_EXE", "ES_KEY_ECHO_EXE"})
+            ASSERT_FALSE(setting(name).empty()) << name << " is not set";
+        ASSERT_NE(display, nullptr) << "no X server";
+    }
+
+    // The program's windows go with it, so that the next test finds its own.
+    void TearDown() override {
+        program_stop(program);
+        wait_until([] { return xwin_find_by_title(display, "Untitled", 0) == None; }, react_ms);
+    }
+
+    // Starts `exe` under wine with `args` and waits for its window and a picture of a text screen
+    // in it; the window gets the keyboard. Check HasFatalFailure() after it.
+    void launch(const std::string& exe, const std::vector<std::string>& args = {}) {
+        std::vector<std::string> all = {setting("ES_WINE_PREFIX"), "--display", server.display,
+                                        exe};
+        all.insert(all.end(), args.begin(), args.end());
+        launched = Clock::now();
+        ASSERT_TRUE(program_launch(program, server, setting("ES_WINE_RUN"), all));
+        window = xwin_find_by_title(display, "Untitled", start_ms);
+        ASSERT_NE(window, Window(None)) << "no window";
+        ASSERT_TRUE(wait_until(
+            [&] {
+                std::vector<Window> children = xwin_children(display, window);
+                client = children.empty() ? None : children.back();
+                return client != None;
+            },
+            start_ms))
+            << "no client area in the window";
+        ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, start_ms))
+            << "no picture of a text screen in the client area: " << screen.error;
+        first_picture_ms = ms_since(launched);
+        printf("%s: first picture %.0f ms after the start\n", exe.c_str(), first_picture_ms);
+        xwin_give_focus(display, window);
+    }
+
+    // Waits until the client area shows the 640x400 frame and reads as a text screen for which
+    // `ready` holds; `screen` is the last one read.
+    template <typename Ready> bool wait_screen(Ready ready, int timeout_ms) {
+        return screen_wait(display, client, screen, ready, timeout_ms, 20);
+    }
+
+    bool read_screen() {
+        return wait_screen([](const TextScreen&) { return true; }, react_ms);
+    }
+
+    // The game: leaves the introduction with a key and waits for the first turn at its prompt.
+    void begin_play() {
+        ASSERT_TRUE(xtest_key(display, XK_space));
+        ASSERT_TRUE(
+            wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0); }, react_ms))
+            << turn_screen_is(screen, 1, 0).message();
+    }
+
+    // The game: types a command and Enter at the prompt.
+    void command(const std::string& text) {
+        ASSERT_TRUE(wait_screen(countdown_shows, react_ms)) << "no prompt";
+        ASSERT_TRUE(xtest_type(display, text + "\n"));
+    }
+
+    // The game: waits for the turn screen after `moves` moves at location 1.
+    void await_turn(int moves) {
+        ASSERT_TRUE(
+            wait_screen([&](const TextScreen& s) { return turn_screen_is(s, 1, moves); }, react_ms))
+            << turn_screen_is(screen, 1, moves).message();
+    }
+
+    // Waits at most react_ms for the process to end, and expects `code`.
+    void expect_end(int code) {
+        ASSERT_TRUE(program_wait(program, react_ms)) << "still running";
+        EXPECT_TRUE(program.exited) << "signal " << program.signal;
+        EXPECT_EQ(program.exit_code, code);
+    }
+
+    // key_echo: waits until its new entries since `at` read `inkeys` and `hits` and counts them
+    // in; otherwise tells what came, and counts that in, so that the next case reads from its
+    // place.
+    testing::AssertionResult logged(EchoPosition& at, const std::vector<std::string>& inkeys,
+                                    const std::vector<std::string>& hits) {
+        bool same = wait_screen(
+            [&](const TextScreen& s) {
+                return log_since(s, false, at.inkeys) == inkeys &&
+                       log_since(s, true, at.hits) == hits;
+            },
+            react_ms);
+        if (!same) {
+            sleep_ms(300);
+            read_screen();
+        }
+        std::vector<std::string> got_inkeys = log_since(screen, false, at.inkeys);
+        std::vector<std::string> got_hits = log_since(screen, true, at.hits);
+        at.inkeys += int(got_inkeys.size());
+        at.hits += int(got_hits.size());
+        if (same) return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "key_inkey gave " << joined(got_inkeys) << ", key_hit " << joined(got_hits);
+    }
+
+    static XServer server;
+    static Display* display;
+    TestProgram program{};
+    Window window = None; // wine's frame
+    Window client = None; // the client area inside it
+    TextScreen screen{};
+    Clock::time_point launched;
+    double first_picture_ms = 0;
+};
+
+XServer WindowsPrograms::server{};
+Display* WindowsPrograms::display = nullptr;
+
+// ---- The game ------------------------------------------------------------------------------
+
+// The introduction and the first turn read as on Linux; HELP and LOOK show their screens and come
+// back to the turn; EXIT ends at "Press any key to continue", and a key then ends the process with
+// exit code 0.
+TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
+    launch(setting("ES_GAME_EXE"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; }, react_ms))
+        << "no introduction: " << row_text(screen, 3);
+    RecordProperty("first_picture_ms", int(first_picture_ms));
+    std::vector<std::string> introduction = {"", ""};
+    for (const std::string& line : lines_of(IntroductionText)) introduction.push_back(line);
+    EXPECT_TRUE(rows_are(screen, 1, introduction));
+    EXPECT_TRUE(green_on_black(screen, 25));
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+
+    command("help");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen(help_screen_shows, react_ms)) << "no help screen";
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(read_screen());
+    EXPECT_TRUE(rows_are(screen, 1, printed_rows(HelpText)));
+    // The first key ends the help screen's pause and is drained; the second leaves it.
+    ASSERT_TRUE(xtest_key(display, XK_space));
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(xtest_key(display, XK_space));
+    await_turn(1);
+    ASSERT_FALSE(HasFatalFailure());
+
+    command("look");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen(look_screen_shows, react_ms)) << "no look screen";
+    ASSERT_TRUE(xtest_key(display, XK_space));
+    await_turn(2);
+    ASSERT_FALSE(HasFatalFailure());
+
+    command("exit");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return row_text(s, 25) == PRESS_ANY_KEY_TO_CONTINUE; }, react_ms))
+        << "row 25 reads \"" << row_text(screen, 25) << "\"";
+    EXPECT_TRUE(turn_screen_is(screen, 1, 2, "EXIT", PRESS_ANY_KEY_TO_CONTINUE));
+    // Keys pressed before the line appeared do not count: a player who sees nothing happen
+    // presses again.
+    bool ended = false;
+    for (int presses = 0; presses < 3 && !ended; ++presses) {
+        sleep_ms(50);
+        ASSERT_TRUE(xtest_key(display, XK_space));
+        ended = program_wait(program, react_ms / 3);
+    }
+    ASSERT_TRUE(ended) << "still running";
+    EXPECT_TRUE(program.exited);
+    EXPECT_EQ(program.exit_code, 0);
+}
+
+// The window's close request (wine takes the window manager's WM_DELETE_WINDOW as the close box)
+// and Ctrl+Break each end the game in order with exit code 0; the window stays until then.
+TEST_F(WindowsPrograms, ACloseRequestOrCtrlBreakEndsTheGameWithExitCode0) {
+    for (bool ctrl_break : {false, true}) {
+        SCOPED_TRACE(ctrl_break ? "Ctrl+Break" : "close request");
+        launch(setting("ES_GAME_EXE"));
+        ASSERT_FALSE(HasFatalFailure());
+        begin_play();
+        ASSERT_FALSE(HasFatalFailure());
+        if (ctrl_break)
+            ASSERT_TRUE(xtest_key(display, XK_Pause, XTEST_CONTROL));
+        else
+            xwin_send_close_request(display, window);
+        expect_end(0);
+        TearDown();
+    }
+}
+
+// The frame has no sizing border and one size: wine tells X so, the size hints at one size and
+// the frame's functions without resizing.
+TEST_F(WindowsPrograms, TheGamesFrameHasOneSizeAndNoSizingBorder) {
+    launch(setting("ES_GAME_EXE"));
+    ASSERT_FALSE(HasFatalFailure());
+    WindowGeometry area;
+    ASSERT_TRUE(xwin_geometry(display, client, area));
+    EXPECT_EQ(area.width, 640);
+    EXPECT_EQ(area.height, 400);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+    EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+    EXPECT_EQ(hints.min_width, hints.max_width);
+    EXPECT_EQ(hints.min_height, hints.max_height);
+    constexpr unsigned long MWM_FUNC_RESIZE = 2;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    ASSERT_EQ(XGetWindowProperty(display, window, motif, 0, 5, False, AnyPropertyType, &type,
+                                 &format, &count, &after, &data),
+              Success);
+    ASSERT_TRUE(data != nullptr && format == 32 && count >= 2);
+    unsigned long functions = reinterpret_cast<unsigned long*>(data)[1];
+    XFree(data);
+    EXPECT_EQ(functions & MWM_FUNC_RESIZE, 0u) << "the frame can be resized";
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+// On Windows the toolkit's own key callbacks deliver what the keyboard's tables were written for,
+// and the X11 layer reports keys as they do: every key of the table reaches both queues alike, but
+// for the rows below, where the toolkit on Windows reports what the X11 layer does not.
+TEST_F(WindowsPrograms, EveryKeyReachesBothQueuesAsTheTablesSay) {
+    const std::vector<KeyRow> windows_rows = {};
+    launch(setting("ES_KEY_ECHO_EXE"));
+    ASSERT_FALSE(HasFatalFailure());
+    EchoPosition at;
+    for (const KeyRow& table_row : KeyRows) {
+        const KeyRow* row = &table_row;
+        for (const KeyRow& windows_row : windows_rows)
+            if (std::string(windows_row.name) == table_row.name) row = &windows_row;
+        SCOPED_TRACE(row->name);
+        ASSERT_TRUE(xtest_key(display, row->keysym, row->modifiers));
+        EXPECT_TRUE(logged(at, inkey_entries(row->inkeys),
+                           hits_with_modifiers(row->modifiers, row->hits)));
+    }
+}
+
+} // namespace

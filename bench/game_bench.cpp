@@ -54,11 +54,10 @@ struct Options {
 };
 Options options;
 
-// Threads in the order they were made: the main thread, then the runtime's program, event-timer
-// and display threads (started in that order); the libraries' threads go by their own names.
-std::string thread_role(size_t index, const ThreadUse& use) {
-    const char* roles[] = {"main", "program", "timer", "display"};
-    return index < 4 ? roles[index] : use.name;
+// The main thread (its id is the process's), else the thread's own name: the runtime names its
+// threads "program", "display", "event-timer" and "fault"; the libraries' go by theirs.
+std::string thread_role(pid_t pid, int tid, const ThreadUse& use) {
+    return tid == pid ? "main" : use.name;
 }
 
 // ---- The game on the server ---------------------------------------------------------------
@@ -213,10 +212,9 @@ CpuWindow cpu_window(Game& game, int ms) {
     double elapsed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (before.empty() || after.empty()) fail(game, "the game ended while it was measured");
     CpuWindow window{0, 0, {}};
-    size_t index = 0;
     for (const auto& [tid, use] : after) {
         ThreadUse was = before.count(tid) ? before[tid] : ThreadUse{"", 0, 0};
-        std::string role = thread_role(index++, use);
+        std::string role = thread_role(pid, tid, use);
         double percent = proc_percent(use.cpu_ns - was.cpu_ns, elapsed_ms);
         double wakeups = double(use.wakeups - was.wakeups) * 1000.0 / elapsed_ms;
         auto same = std::find_if(window.threads.begin(), window.threads.end(),

@@ -22,12 +22,10 @@ namespace {
 constexpr int SETTLE_MS = 2000;
 constexpr int MEASURE_MS = 10000;
 
-// Threads in the order they were made: the main thread, then the runtime's program, event-timer
-// and display threads (started in that order), then whatever the libraries start.
-const char* thread_role(int index) {
-    const char* roles[] = {"main (window, event loop)", "program (waits in key_inkey)",
-                           "event timer", "display"};
-    return index < 4 ? roles[index] : "library";
+// The main thread (its id is the process's), else the thread's own name: the runtime names its
+// threads "program", "display", "event-timer" and "fault"; the libraries' go by theirs.
+std::string thread_role(pid_t pid, int tid, const ThreadUse& use) {
+    return tid == pid ? "main (window, event loop)" : use.name;
 }
 
 // For scale: the CPU a thread takes that does nothing but sleep 1 ms at a time, in % of one core.
@@ -85,14 +83,14 @@ int main() {
     printf(
         "  (for scale, on this machine a thread that only sleeps 1 ms at a time takes %.2f %%)\n",
         one_ms_sleeper_percent());
-    int index = 0;
     double wakeups = 0;
     for (const auto& [tid, use] : threads_after) {
         ThreadUse was = threads_before.count(tid) ? threads_before[tid] : ThreadUse{"", 0, 0};
         double per_second = double(use.wakeups - was.wakeups) * 1000.0 / MEASURE_MS;
         wakeups += per_second;
-        printf("  thread %-7d %-30s %6.2f %%  %6.1f wake-ups/s\n", tid, thread_role(index++),
-               percent(use.cpu_ns - was.cpu_ns), per_second);
+        printf("  thread %-7d %-30s %6.2f %%  %6.1f wake-ups/s\n", tid,
+               thread_role(program.pid, tid, use).c_str(), percent(use.cpu_ns - was.cpu_ns),
+               per_second);
     }
     printf("  all threads together: %.1f wake-ups/s (target at most 170)\n", wakeups);
     return 0;

@@ -497,6 +497,7 @@ const char* display_ring_fault() {
 }
 
 void display_thread() {
+    platform_name_thread("display");
     for (;;) {
         if (exit_requests.load() != 0) break;
         platform_sleep_ms(DISPLAY_PASS_MS);

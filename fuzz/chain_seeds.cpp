@@ -1,8 +1,8 @@
 // Writes the chain fuzzer's seed corpus into the folder given: valid chain-state files, each
 // checked by chain_parse before it is written.
 // Usage: chain_seeds FOLDER
-#include "fuzz/chain_files.h"
 #include "host/chain.h"
+#include "tests/support/chain_files.h"
 
 #include <cstdio>
 #include <string>

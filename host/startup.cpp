@@ -33,6 +33,7 @@ void enter_executable_folder() {
 // routine. A routine that returns (the game never does) parks the thread like the end of the
 // program, so that a later shutdown still finds it parked.
 void program_thread(ProgramRoutine routine) {
+    platform_name_thread("program");
     chain_restore_check();
     routine();
     rt_exit_thread();
@@ -70,6 +71,7 @@ constexpr int IDLE_TIMER_WAIT_MS = 1000;
 } // namespace
 
 void event_timer_thread() {
+    platform_name_thread("event-timer");
     for (int pass = 1; stop_requested.load() == 0; ++pass) {
         uint32_t seen = timer_thread_wake.load();
         if (!visit_interval_timers()) {

@@ -12,3 +12,7 @@ void platform_sleep_ms(int ms);
 // early). The writer that changes the word calls platform_wake_word after storing the new value.
 void platform_wait_word(const std::atomic<uint32_t>& word, uint32_t seen, int timeout_ms);
 void platform_wake_word(const std::atomic<uint32_t>& word);
+
+// Names the calling thread (at most 15 characters), so that a debugger, the system's process
+// listing and the tests can tell the runtime's threads apart.
+void platform_name_thread(const char* name);

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/threads.h"
+
 #include <X11/Xlib.h>
 #include <atomic>
 #include <csignal>
@@ -68,6 +70,7 @@ std::once_flag fault_thread_started;
 
 // Waits for a fault and runs the handler, outside any signal handler.
 void fault_thread() {
+    platform_name_thread("fault");
     while (sem_wait(&fault_raised) != 0) {}
     if (void (*handler)(int) = fault_handler.load()) handler(fault_signal_number.load());
     platform_exit(1);

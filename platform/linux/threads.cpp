@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -28,4 +29,8 @@ void platform_wait_word(const std::atomic<uint32_t>& word, uint32_t seen, int ti
 void platform_wake_word(const std::atomic<uint32_t>& word) {
     syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX,
             nullptr, nullptr, 0);
+}
+
+void platform_name_thread(const char* name) {
+    pthread_setname_np(pthread_self(), name);
 }

@@ -20,3 +20,17 @@ void platform_wait_word(const std::atomic<uint32_t>& word, uint32_t seen, int ti
 void platform_wake_word(const std::atomic<uint32_t>& word) {
     WakeByAddressAll(const_cast<std::atomic<uint32_t>*>(&word));
 }
+
+// SetThreadDescription takes a wide name and exists from Windows 10 on: looked up, not linked.
+void platform_name_thread(const char* name) {
+    using Describe = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto describe = kernel != nullptr ? reinterpret_cast<Describe>(reinterpret_cast<void*>(
+                                            GetProcAddress(kernel, "SetThreadDescription")))
+                                      : nullptr;
+    if (describe == nullptr) return;
+    wchar_t wide[16] = {};
+    for (int i = 0; i < 15 && name[i] != '\0'; ++i)
+        wide[i] = wchar_t(static_cast<unsigned char>(name[i]));
+    describe(GetCurrentThread(), wide);
+}

@@ -129,12 +129,17 @@ TEST(TurnLoop, TheFirstTurnScreenRowByRow) {
         std::vector<std::string> shown = turn_screen(1, 0);
         shown.erase(shown.begin());
         shown.insert(shown.begin() + 23, "");
-        for (int row = 3; row <= 25; ++row)
-            child_check(page_row(row) == shown[size_t(row - 1)], "page 0 while editing");
-        std::string countdown = page_row(2).substr(31, 6);
-        child_check(countdown == "   9:5" || countdown == "  10:0",
-                    "countdown at row 2, column 32");
-        child_check(page_row(1) == BannerText.lines[1], "row 1");
+        // Each editor pass copies page 1 over page 0 before it prints the line and the countdown,
+        // so a single reading may fall between the two: wait for a whole picture.
+        await(
+            [&] {
+                for (int row = 3; row <= 25; ++row)
+                    if (page_row(row) != shown[size_t(row - 1)]) return false;
+                std::string countdown = page_row(2).substr(31, 6);
+                return (countdown == "   9:5" || countdown == "  10:0") &&
+                       page_row(1) == BannerText.lines[1];
+            },
+            "page 0 while editing: banner row 1, countdown at row 2 column 32, turn screen below");
         _exit(0);
     });
     expect_ended_in_order(r);

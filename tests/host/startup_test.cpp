@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "runtime/command_line.h"
 #include "tests/host/host_child.h"
+#include "tests/support/chain_files.h"
 #include "tests/support/chain_oracle.h"
 
 #include <cstdio>
@@ -16,28 +17,6 @@ namespace {
 
 std::string text_of(const DynString* s) {
     return std::string(reinterpret_cast<const char*>(s->data), size_t(s->len));
-}
-
-void put_int(std::vector<uint8_t>* out, int32_t value) {
-    uint8_t bytes[4];
-    memcpy(bytes, &value, 4);
-    out->insert(out->end(), bytes, bytes + 4);
-}
-
-// A chain-state file: version, directory, then (code, byte count, bytes) records.
-std::vector<uint8_t>
-chain_file(const std::string& directory,
-           const std::vector<std::pair<int32_t, std::vector<int32_t>>>& records) {
-    std::vector<uint8_t> out;
-    put_int(&out, 1);
-    put_int(&out, int32_t(directory.size()));
-    out.insert(out.end(), directory.begin(), directory.end());
-    for (const auto& [code, values] : records) {
-        put_int(&out, code);
-        put_int(&out, int32_t(values.size() * 4));
-        for (int32_t v : values) put_int(&out, v);
-    }
-    return out;
 }
 
 } // namespace
@@ -82,7 +61,7 @@ TEST(StartUp, WorksInTheExecutablesFolderWhateverTheCallersWas) {
 
 // Malformed chain-state files restore nothing: every read stays within the file.
 TEST(Chain, RejectsMalformedFiles) {
-    std::vector<uint8_t> good = chain_file("/tmp", {{259, {2, 0}}, {262, {1}}});
+    std::vector<uint8_t> good = chain_file_of("/tmp", {{259, {2, 0}}, {262, {1}}});
     ChainState state;
     ASSERT_TRUE(chain_parse(good.data(), good.size(), &state));
     EXPECT_EQ(state.directory, "/tmp");
@@ -93,7 +72,7 @@ TEST(Chain, RejectsMalformedFiles) {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> directory_past_end = chain_file("/tmp", {});
+    std::vector<uint8_t> directory_past_end = chain_file_of("/tmp", {});
     directory_past_end[4] = 200;
     std::vector<uint8_t> record_past_end = good;
     record_past_end[good.size() - 8] = 9; // the last record claims 9 bytes
@@ -112,30 +91,30 @@ TEST(Chain, RejectsMalformedFiles) {
         {"record past the end", record_past_end},
         {"cut inside a record", std::vector<uint8_t>(good.begin(), good.end() - 2)},
         {"unknown version", unknown_version},
-        {"unknown tag", chain_file("/tmp", {{300, {1}}})},
-        {"tag below the range", chain_file("/tmp", {{255, {1}}})},
-        {"wrong length for its tag", chain_file("/tmp", {{259, {2}}})},
-        {"colour out of range", chain_file("/tmp", {{259, {32, 0}}})},
-        {"page out of range", chain_file("/tmp", {{262, {8}}})},
-        {"zero byte in the directory", chain_file(std::string("/t\0p", 4), {})},
+        {"unknown tag", chain_file_of("/tmp", {{300, {1}}})},
+        {"tag below the range", chain_file_of("/tmp", {{255, {1}}})},
+        {"wrong length for its tag", chain_file_of("/tmp", {{259, {2}}})},
+        {"colour out of range", chain_file_of("/tmp", {{259, {32, 0}}})},
+        {"page out of range", chain_file_of("/tmp", {{262, {8}}})},
+        {"zero byte in the directory", chain_file_of(std::string("/t\0p", 4), {})},
         // Values the screen would refuse with error 5, for the size the file itself sets.
-        {"cursor row 0", chain_file("", {{260, {0, 1, 0, 4, 4}}})},
-        {"cursor below the print window", chain_file("", {{260, {26, 1, 0, 4, 4}}})},
-        {"cursor column 81", chain_file("", {{260, {1, 81, 0, 4, 4}}})},
-        {"cursor row 40 before the size", chain_file("", {{260, {40, 1, 0, 4, 4}}})},
+        {"cursor row 0", chain_file_of("", {{260, {0, 1, 0, 4, 4}}})},
+        {"cursor below the print window", chain_file_of("", {{260, {26, 1, 0, 4, 4}}})},
+        {"cursor column 81", chain_file_of("", {{260, {1, 81, 0, 4, 4}}})},
+        {"cursor row 40 before the size", chain_file_of("", {{260, {40, 1, 0, 4, 4}}})},
         {"cursor above a moved print window",
-         chain_file("", {{261, {5, 10}}, {260, {4, 1, 0, 4, 4}}})},
+         chain_file_of("", {{261, {5, 10}}, {260, {4, 1, 0, 4, 4}}})},
         {"cursor column past a narrow screen",
-         chain_file("", {{256, {40, 25}}, {260, {1, 41, 0, 4, 4}}})},
-        {"print window past the last row", chain_file("", {{261, {1, 26}}})},
-        {"print window upside down", chain_file("", {{261, {10, 9}}})},
-        {"print window row 0", chain_file("", {{261, {0, 9}}})},
-        {"print window past a short screen", chain_file("", {{256, {80, 12}}, {261, {1, 13}}})},
-        {"cells short of the page", chain_file("", {{256, {3, 1}}, {257, {0, 0x07410741}}})},
-        {"cells past the page", chain_file("", {{256, {1, 1}}, {257, {0, 0x07410741}}})},
-        {"size 0 columns", chain_file("", {{256, {0, 25}}})},
-        {"size 256 rows", chain_file("", {{256, {80, 256}}})},
-        {"scan line 32", chain_file("", {{260, {1, 1, 1, 0, 32}}})},
+         chain_file_of("", {{256, {40, 25}}, {260, {1, 41, 0, 4, 4}}})},
+        {"print window past the last row", chain_file_of("", {{261, {1, 26}}})},
+        {"print window upside down", chain_file_of("", {{261, {10, 9}}})},
+        {"print window row 0", chain_file_of("", {{261, {0, 9}}})},
+        {"print window past a short screen", chain_file_of("", {{256, {80, 12}}, {261, {1, 13}}})},
+        {"cells short of the page", chain_file_of("", {{256, {3, 1}}, {257, {0, 0x07410741}}})},
+        {"cells past the page", chain_file_of("", {{256, {1, 1}}, {257, {0, 0x07410741}}})},
+        {"size 0 columns", chain_file_of("", {{256, {0, 25}}})},
+        {"size 256 rows", chain_file_of("", {{256, {80, 256}}})},
+        {"scan line 32", chain_file_of("", {{260, {1, 1, 1, 0, 32}}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +149,7 @@ TEST(Chain, RestoresAValidFileAndLeavesAMalformedOneAlone) {
         fclose(f);
     };
 
-    std::vector<uint8_t> malformed = chain_file((work / "saved").string(), {{300, {}}});
+    std::vector<uint8_t> malformed = chain_file_of((work / "saved").string(), {{300, {}}});
     write(malformed);
     make_command_line(chain_marker_line);
     chain_restore_check();
@@ -178,7 +157,7 @@ TEST(Chain, RestoresAValidFileAndLeavesAMalformedOneAlone) {
     EXPECT_EQ(std::filesystem::current_path(), work);
     EXPECT_EQ(text_of(command_line), chain_marker_line);
 
-    write(chain_file((work / "saved").string(), {}));
+    write(chain_file_of((work / "saved").string(), {}));
     chain_restore_check();
     EXPECT_FALSE(std::filesystem::exists(work / "chainAB1.tmp"));
     EXPECT_EQ(std::filesystem::current_path(), work / "saved");
@@ -197,7 +176,7 @@ namespace {
 // A file of every kind of record on a small screen: size, cells of two pages, colours, print
 // window, cursor, destination.
 std::vector<uint8_t> every_record_file(const std::string& directory) {
-    return chain_file(
+    return chain_file_of(
         directory,
         {
             {258, std::vector<int32_t>(16, 0x00112233)},

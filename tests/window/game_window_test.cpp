@@ -380,8 +380,14 @@ TEST_F(GameInWindow, RunningOutOfTimeWhileTypingShowsTheLosingTextOnAClearedScre
 // At midnight the time of day starts again from 0; the countdown must not notice. The clock
 // starts two minutes before midnight and runs ten times as fast, so midnight comes twelve seconds
 // after the program starts (room for a slow start on a busy machine). The countdown is read every
-// tenth of a second (one second of game time) from before midnight until well after it.
+// tenth of a second (one second of game time) from before midnight until well after it. Under
+// ThreadSanitizer the game runs several times slower and its picture falls seconds behind a clock
+// ten times as fast, so the test reads no countdown there; the arithmetic across midnight is also
+// checked exactly, on a clock the test moves (Countdown.TheTimeLeftRunsOnAcrossMidnight).
 TEST_F(GameInWindow, TheCountdownRunsOnAcrossMidnight) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer slows the game below what a tenfold clock asks of it";
+#endif
     constexpr double rate = 10;
     constexpr double before_midnight_s = 120; // in game time
     start_game("@2026-12-11 23:58:00 x10");
@@ -520,16 +526,21 @@ char thread_state(pid_t pid, int tid) {
 // (the editor). A loop that discarded keys while waiting would discard this one.
 class KeysAtOnce : public GameInWindow {
   protected:
-    // The program thread: the first thread the process made after its main thread. Then the word
-    // key_inkey waits on, seen while the introduction waits for a key. No key repeats from now.
+    // The program thread, by the name the runtime gives it. Then the word key_inkey waits on, seen
+    // while the introduction waits for a key. No key repeats from now.
     void watch_program_thread() {
         // A loaded machine can stretch a press and its release apart until the server repeats
         // the key (after 660 ms): a command typed twice over would not be the command.
         XAutoRepeatOff(display);
         XSync(display, False);
-        std::map<int, ThreadUse> threads = proc_thread_use(program.pid);
-        ASSERT_GE(threads.size(), 2u);
-        program_tid = std::next(threads.begin())->first;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                for (const auto& [tid, use] : proc_thread_use(program.pid))
+                    if (use.name == "program") program_tid = tid;
+                return program_tid != 0;
+            },
+            react_ms))
+            << "no thread named program";
         ASSERT_TRUE(wait_until(
             [&] { return thread_syscall(program.pid, program_tid, &key_word) == SYS_futex; },
             react_ms, 1))

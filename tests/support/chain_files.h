@@ -1,4 +1,5 @@
-// Building chain-state files: for the seed corpus of the chain fuzzer.
+// Building chain-state files: for the tests of the chain-state restore and the seed corpus of its
+// fuzzer.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,8 @@
 // - Every other key reaches the keyboard as the toolkit reports it on Windows, the form the
 //   keyboard's tables were written for. On Windows the toolkit's own key callbacks deliver it, and
 //   the layer only keeps from the toolkit the keys it would report as stray characters (the lock
-//   keys, Print Screen, the menu key). With X11 the toolkit reports keys otherwise, so the layer
+//   keys, Print Screen, the menu key) and takes the keys pressed with Ctrl, of which the system
+//   makes other characters or none. With X11 the toolkit reports keys otherwise, so the layer
 //   takes every key event before the toolkit sees it and reports it to the key handler as the
 //   toolkit would on Windows (linux/x11_keys.h); the toolkit's key callbacks then never run.
 // - Exposure of the window is reported, so that its picture is drawn again.
@@ -39,7 +40,8 @@ struct WindowKey {
 struct WindowSystemHandlers {
     void (*close_request)();
     void (*pause_key)(bool is_break, bool press);
-    // A key taken from beneath the toolkit (X11 only).
+    // A key taken from beneath the toolkit (with X11 every key; on Windows the keys pressed with
+    // Ctrl).
     void (*key)(const WindowKey& key, bool press);
     // The keyboard mapping changed: call window_system_refresh_keymap soon, outside the handlers
     // (X11 only).

@@ -67,6 +67,6 @@ grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log"
 echo "chain corpus: $(ls "$corpus" | wc -l) files"
 
 stage "Windows build (mingw-w64) and tests under wine"
-tools/windows.sh build-windows
+tools/windows.sh build-windows -DES_WINE_WINDOW_TESTS="$root/build/tests/windows_programs_tests"
 (cd build-windows && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")
 stage "done"

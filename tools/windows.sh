@@ -7,7 +7,9 @@
 # are checked with dpkg, FreeGLUT is kept in the build folder's cache, and the project's build is
 # incremental.
 #
-# The tests then run under wine: (cd build-windows && ctest).
+# The tests then run under wine: (cd build-windows && ctest). The window tests of the .exe files
+# run too when the configure step is given -DES_WINE_WINDOW_TESTS=<the Linux build's
+# tests/windows_programs_tests>, as tools/check.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,9 +23,9 @@ sudo=()
 export DEBIAN_FRONTEND=noninteractive
 
 # The cross compiler with posix threads (std::thread), wine to run what it makes, Mesa's OpenGL
-# for wine, dpkg-dev to unpack a source package, zip for the release.
+# for wine, dpkg-dev to unpack a source package.
 tools/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine libgl1-mesa-dri libglx-mesa0 \
-    dpkg-dev zip
+    dpkg-dev
 
 # apt-get source reads deb-src entries. Without one, a file of our own copies each stanza of the
 # Debian entry (its URIs, suites, components and key) with Types: deb-src.
@@ -67,8 +69,8 @@ build_freeglut() {
 }
 build_freeglut
 
-# The project: the libraries, the headless tests and (once the Windows window layer exists) the
-# game, with warnings as errors as on Linux.
+# The project: the game's .exe and its release zip (empty-streets-<version>-win64.zip), the
+# headless tests and the window tests' programs, with warnings as errors as on Linux.
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DFreeGLUT_DIR="$freeglut_prefix/lib/cmake/FreeGLUT" -DES_WERROR=ON "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

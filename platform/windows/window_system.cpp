@@ -8,6 +8,13 @@
 //   report a release as a stray character (the key's virtual-key code taken for a byte). The
 //   character the system makes of Ctrl+Break (3, which the keyboard would take for Ctrl+C) is
 //   dropped as well.
+// - Keys pressed with Ctrl (and without Alt, which with Ctrl makes AltGr's characters) are taken
+//   from the toolkit and reported as the toolkit reports them on X11's side of this layer: the
+//   system makes no character of most such keys (Ctrl+2, Ctrl+Tab, Ctrl+1), so the toolkit would
+//   report their releases only, or another character than the keyboard's tables expect
+//   (Ctrl+Backspace). A letter gives its control code, Backspace 127, Enter 10, Tab 9 (without
+//   Ctrl), any other key the character it gives without Ctrl; the system's own character for the
+//   press is dropped, and the release is reported as its press was.
 // - Alt or F10 pressed alone would put the window's keyboard into its system menu, where the next
 //   letters choose menu entries (N minimises, C closes): that is refused, so that those keys reach
 //   the game. Alt+Space still opens the menu.
@@ -33,6 +40,13 @@ constexpr int NATURAL_DPI = 96;
 // game has no use for: the layer keeps them from the toolkit.
 constexpr WPARAM KEPT_KEYS[] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL, VK_SNAPSHOT, VK_APPS};
 
+// A key taken with Ctrl held, by its virtual-key code: what its press reported, for its release.
+struct TakenKey {
+    bool down;
+    WindowKey key;
+};
+constexpr int VIRTUAL_KEYS = 256;
+
 // Everything the window procedure needs; only the thread of the event loop touches it.
 struct WindowHooks {
     WindowSystemHandlers handlers;
@@ -42,6 +56,8 @@ struct WindowHooks {
     unsigned pause_scan;  // the scan code of that press: characters made of it are dropped
     int fixed_width;      // the fixed client area; 0 until fixed
     int fixed_height;
+    TakenKey taken[VIRTUAL_KEYS]; // keys taken with Ctrl, while they are down
+    unsigned taken_scan;          // the scan code of the last one: its character is dropped
 };
 WindowHooks hooks{};
 
@@ -69,6 +85,58 @@ void report_pause_key(WPARAM key, LPARAM lparam, bool press) {
     hooks.handlers.pause_key(hooks.pause_was_break, press);
 }
 
+// The character a key gives with Ctrl held, as the toolkit reports it on X11's side of the layer;
+// NONE for a key that gives no character (the special keys, the modifiers).
+WindowKey ctrl_character(WPARAM key, LPARAM lparam) {
+    WindowKey result{WINDOW_KEY_CHARACTER, 0, true, GetKeyState(VK_SHIFT) < 0};
+    switch (key) {
+    case VK_BACK: result.value = 127; return result;
+    case VK_RETURN: result.value = 10; return result;
+    case VK_ESCAPE: result.value = 27; return result;
+    // With Ctrl the keyboard reads 1 to 26 as a letter's control code: Tab's 9 goes without it.
+    case VK_TAB:
+        result.value = 9;
+        result.ctrl = false;
+        return result;
+    default: break;
+    }
+    BYTE state[VIRTUAL_KEYS];
+    if (!GetKeyboardState(state)) return WindowKey{WINDOW_KEY_NONE, 0, false, false};
+    state[VK_CONTROL] = state[VK_LCONTROL] = state[VK_RCONTROL] = 0;
+    WCHAR text[4];
+    // Flag 4: the call leaves the keyboard's dead-key state as it was.
+    int count = ToUnicode(UINT(key), scan_code(lparam), state, text, 4, 4);
+    if (count != 1 || text[0] < 0x20 || text[0] > 0xFF || text[0] == 0x7F)
+        return WindowKey{WINDOW_KEY_NONE, 0, false, false};
+    bool letter = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z');
+    result.value = letter ? text[0] & 0x1F : text[0];
+    return result;
+}
+
+// A key pressed with Ctrl and without Alt is taken and reported here when it gives a character;
+// its release is reported as its press was, whatever the modifiers then.
+bool take_ctrl_key(WPARAM key, LPARAM lparam, bool press) {
+    if (key >= WPARAM(VIRTUAL_KEYS)) return false;
+    TakenKey& taken = hooks.taken[key];
+    if (!press) {
+        if (!taken.down) return false;
+        taken.down = false;
+        hooks.handlers.key(taken.key, false);
+        return true;
+    }
+    WindowKey character{WINDOW_KEY_NONE, 0, false, false};
+    if (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0)
+        character = ctrl_character(key, lparam);
+    if (character.kind == WINDOW_KEY_NONE) {
+        hooks.taken_scan = 0; // the toolkit's key: its character is the toolkit's
+        return false;
+    }
+    taken = TakenKey{true, character};
+    hooks.taken_scan = scan_code(lparam);
+    hooks.handlers.key(character, true);
+    return true;
+}
+
 // Takes a key message that the toolkit must not see; false for one it handles itself.
 bool take_key(UINT message, WPARAM key, LPARAM lparam) {
     bool press = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
@@ -76,7 +144,14 @@ bool take_key(UINT message, WPARAM key, LPARAM lparam) {
         report_pause_key(key, lparam, press);
         return true;
     }
-    return is_kept_key(key);
+    return is_kept_key(key) || take_ctrl_key(key, lparam, press);
+}
+
+// The system's character for a key taken or the Pause key is dropped: the press was reported.
+bool is_dropped_character(LPARAM lparam) {
+    unsigned scan = scan_code(lparam);
+    return (hooks.pause_scan != 0 && scan == hooks.pause_scan) ||
+           (hooks.taken_scan != 0 && scan == hooks.taken_scan);
 }
 
 // The outer size of a window of this style whose client area is width by height.
@@ -115,7 +190,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         break;
     case WM_CHAR:
     case WM_SYSCHAR:
-        if (hooks.pause_scan != 0 && scan_code(lparam) == hooks.pause_scan) return 0;
+        if (is_dropped_character(lparam)) return 0;
         break;
     case WM_SYSCOMMAND:
         if (is_refused_command(wparam, lparam)) return 0;

@@ -244,20 +244,96 @@ TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
     EXPECT_EQ(program.exit_code, 0);
 }
 
-// The window's close request (wine takes the window manager's WM_DELETE_WINDOW as the close box)
-// and Ctrl+Break each end the game in order with exit code 0; the window stays until then.
-TEST_F(WindowsPrograms, ACloseRequestOrCtrlBreakEndsTheGameWithExitCode0) {
-    for (bool ctrl_break : {false, true}) {
-        SCOPED_TRACE(ctrl_break ? "Ctrl+Break" : "close request");
+// The window's close request (wine takes the window manager's WM_DELETE_WINDOW as the close box),
+// Alt+F4 (the system's own close request on Windows) and Ctrl+Break each end the game in order
+// with exit code 0; the window stays until then.
+TEST_F(WindowsPrograms, ACloseRequestAltF4OrCtrlBreakEndsTheGameWithExitCode0) {
+    enum Way { CLOSE_REQUEST, ALT_F4, CTRL_BREAK };
+    for (Way way : {CLOSE_REQUEST, ALT_F4, CTRL_BREAK}) {
+        SCOPED_TRACE(way == CLOSE_REQUEST ? "close request"
+                     : way == ALT_F4      ? "Alt+F4"
+                                          : "Ctrl+Break");
         launch(setting("ES_GAME_EXE"));
         ASSERT_FALSE(HasFatalFailure());
         begin_play();
         ASSERT_FALSE(HasFatalFailure());
-        if (ctrl_break)
+        if (way == CTRL_BREAK)
             ASSERT_TRUE(xtest_key(display, XK_Pause, XTEST_CONTROL));
+        else if (way == ALT_F4)
+            ASSERT_TRUE(xtest_key(display, XK_F4, XTEST_ALT));
         else
             xwin_send_close_request(display, window);
         expect_end(0);
+        TearDown();
+    }
+}
+
+// A runtime error's box, over the window, waits for its answer: Yes goes on with the program, No
+// ends it with exit code 0, OK on a critical error's box ends it with exit code 1. A close request
+// or Ctrl+Break on the window meanwhile ends the program as No would, or with exit code 1 under a
+// critical error's box (the one a division by zero shows included).
+TEST_F(WindowsPrograms, AnErrorBoxIsAnsweredOrGivesWayToTheEnd) {
+    enum Answer { YES, NO, OK, CLOSE_REQUEST, CTRL_BREAK };
+    struct Case {
+        const char* raise;
+        const char* caption;
+        Answer answer;
+        int exit_code; // -1: the program goes on
+    } cases[] = {
+        {"error 9", "Unhandled Error #9", YES, -1},
+        {"error 9", "Unhandled Error #9", NO, 0},
+        {"error 305", "Critical Error #305", OK, 1},
+        {"error 9", "Unhandled Error #9", CLOSE_REQUEST, 0},
+        {"error 9", "Unhandled Error #9", CTRL_BREAK, 0},
+        {"divide", "Critical Error", CLOSE_REQUEST, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raise) + ", answer " + std::to_string(int(c.answer)));
+        std::vector<std::string> args = {"key"};
+        std::string raise = c.raise;
+        size_t blank = raise.find(' ');
+        args.push_back(raise.substr(0, blank));
+        if (blank != std::string::npos) args.push_back(raise.substr(blank + 1));
+        launch(setting("ES_KEY_ECHO_EXE"), args);
+        ASSERT_FALSE(HasFatalFailure());
+        // The box appears at a key, over a window that has the keyboard.
+        ASSERT_TRUE(wait_screen(
+            [](const TextScreen& s) { return row_text(s, 1).rfind("PRESS A KEY", 0) == 0; },
+            react_ms));
+        ASSERT_TRUE(xtest_key(display, XK_space));
+        Window box = xwin_find_by_title(display, c.caption, react_ms);
+        ASSERT_NE(box, Window(None)) << "no box";
+        EXPECT_FALSE(program_wait(program, 300)) << "the box did not wait for an answer";
+        switch (c.answer) {
+        case YES:
+        case NO:
+        case OK:
+            xwin_give_focus(display, box);
+            sleep_ms(settle_ms);
+            // The buttons' keys: Y and N in a box that asks Yes/No, Enter for OK.
+            ASSERT_TRUE(xtest_key(display, c.answer == YES  ? XK_y
+                                           : c.answer == NO ? XK_n
+                                                            : XK_Return));
+            break;
+        case CLOSE_REQUEST: xwin_send_close_request(display, window); break;
+        case CTRL_BREAK:
+            xwin_give_focus(display, window);
+            sleep_ms(settle_ms);
+            ASSERT_TRUE(xtest_key(display, XK_Pause, XTEST_CONTROL));
+            break;
+        }
+        if (c.exit_code >= 0) {
+            expect_end(c.exit_code);
+        } else {
+            // The program goes on and echoes keys again; the close request then ends it.
+            EXPECT_TRUE(wait_until(
+                [&] { return xwin_find_by_title(display, c.caption, 0) == None; }, react_ms))
+                << "the box stays";
+            EXPECT_FALSE(program_wait(program, 300)) << "the program ended at Yes";
+            xwin_send_close_request(display, window);
+            expect_end(0);
+        }
+        EXPECT_EQ(xwin_find_by_title(display, c.caption, 0), Window(None));
         TearDown();
     }
 }
@@ -294,22 +370,21 @@ TEST_F(WindowsPrograms, TheGamesFrameHasOneSizeAndNoSizingBorder) {
 
 // ---- Keys ----------------------------------------------------------------------------------
 
-// On Windows the toolkit's own key callbacks deliver what the keyboard's tables were written for,
-// and the X11 layer reports keys as they do: every key of the table reaches both queues alike, but
-// for the rows below, where the toolkit on Windows reports what the X11 layer does not.
+// On Windows the toolkit's own key callbacks and the keys taken with Ctrl deliver what the
+// keyboard's tables were written for, as the X11 layer does: every key of the table reaches both
+// queues alike.
 TEST_F(WindowsPrograms, EveryKeyReachesBothQueuesAsTheTablesSay) {
-    const std::vector<KeyRow> windows_rows = {};
+
     launch(setting("ES_KEY_ECHO_EXE"));
     ASSERT_FALSE(HasFatalFailure());
     EchoPosition at;
-    for (const KeyRow& table_row : KeyRows) {
-        const KeyRow* row = &table_row;
-        for (const KeyRow& windows_row : windows_rows)
-            if (std::string(windows_row.name) == table_row.name) row = &windows_row;
-        SCOPED_TRACE(row->name);
-        ASSERT_TRUE(xtest_key(display, row->keysym, row->modifiers));
-        EXPECT_TRUE(logged(at, inkey_entries(row->inkeys),
-                           hits_with_modifiers(row->modifiers, row->hits)));
+    for (const KeyRow& row : KeyRows) {
+        // On Windows Alt+F4 is the system's close request (the test of the close above).
+        if (std::string(row.name) == "Alt+F4") continue;
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(xtest_key(display, row.keysym, row.modifiers));
+        EXPECT_TRUE(
+            logged(at, inkey_entries(row.inkeys), hits_with_modifiers(row.modifiers, row.hits)));
     }
 }
 

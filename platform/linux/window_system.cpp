@@ -291,6 +291,10 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
     wake_display.store(XOpenDisplay(DisplayString(display)));
     hooks.copy_sub_buffer = find_copy_sub_buffer(display);
+    // The class by which desktops match the window with the game's menu entry (its
+    // StartupWMClass) and group its windows; the toolkit sets none.
+    XClassHint class_hint{const_cast<char*>("empty-streets"), const_cast<char*>("EmptyStreets")};
+    XSetClassHint(display, window, &class_hint);
     message_box_set_owner_window(window);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "tests/window/support/xclient.h"
 #include "tests/window/support/xserver.h"
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstdio>
@@ -156,6 +157,13 @@ TEST_F(RuntimeWindow, ShowsThePageCellForCellInAnUntitled640x400Window) {
     ASSERT_TRUE(wait_screen(
         [](const TextScreen& s) { return screen_text(s, 22, 73, 80) == "RIGHTEND"; }, react_ms));
     EXPECT_EQ(xwin_title(display, window), "Untitled");
+    // The class by which desktops match the window with the game's menu entry.
+    XClassHint class_hint{};
+    ASSERT_TRUE(XGetClassHint(display, window, &class_hint));
+    EXPECT_STREQ(class_hint.res_name, "empty-streets");
+    EXPECT_STREQ(class_hint.res_class, "EmptyStreets");
+    XFree(class_hint.res_name);
+    XFree(class_hint.res_class);
 
     std::vector<ScreenCell> expected(80 * 25, ScreenCell{32, -1, 0});
     for (const PatternText& p : screen_pattern())

@@ -81,27 +81,11 @@ class RuntimeWindow : public ::testing::Test {
         return xwin_geometry(display, window, geometry) && geometry.map_state == IsViewable;
     }
 
-    // Waits until key_echo's new entries since `at` read `inkeys` and `hits` and counts them in;
-    // otherwise tells what came, and counts that in, so that the next case reads from its place.
+    // Waits until key_echo's new entries since `at` read `inkeys` and `hits` (echo_logged).
     testing::AssertionResult logged(EchoPosition& at, const std::vector<std::string>& inkeys,
                                     const std::vector<std::string>& hits) {
-        bool same = wait_screen(
-            [&](const TextScreen& s) {
-                return log_since(s, false, at.inkeys) == inkeys &&
-                       log_since(s, true, at.hits) == hits;
-            },
-            react_ms);
-        if (!same) {
-            sleep_ms(300);
-            wait_screen([](const TextScreen&) { return true; }, react_ms);
-        }
-        std::vector<std::string> got_inkeys = log_since(screen, false, at.inkeys);
-        std::vector<std::string> got_hits = log_since(screen, true, at.hits);
-        at.inkeys += int(got_inkeys.size());
-        at.hits += int(got_hits.size());
-        if (same) return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << "key_inkey gave " << joined(got_inkeys) << ", key_hit " << joined(got_hits);
+        auto wait = [this](auto ready, int timeout_ms) { return wait_screen(ready, timeout_ms); };
+        return echo_logged(wait, screen, at, inkeys, hits, react_ms);
     }
 
     XServer server{};

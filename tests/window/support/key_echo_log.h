@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/window/support/screen_reader.h"
+#include "tests/window/support/wait.h"
 
 #include <X11/keysym.h>
 #include <string>
@@ -156,4 +157,29 @@ inline std::vector<std::string> inkey_entries(const std::vector<std::string>& in
     std::vector<std::string> entries;
     for (const std::string& k : inkeys) entries.push_back("I " + k);
     return entries;
+}
+
+// Waits until key_echo's new entries since `at` read `inkeys` and `hits` and counts them in;
+// otherwise tells what came, and counts that in, so that the next case reads from its place.
+// `wait_screen(ready, timeout_ms)` reads the window into `screen` until `ready` holds.
+template <typename WaitScreen>
+testing::AssertionResult echo_logged(WaitScreen wait_screen, const TextScreen& screen,
+                                     EchoPosition& at, const std::vector<std::string>& inkeys,
+                                     const std::vector<std::string>& hits, int timeout_ms) {
+    bool same = wait_screen(
+        [&](const TextScreen& s) {
+            return log_since(s, false, at.inkeys) == inkeys && log_since(s, true, at.hits) == hits;
+        },
+        timeout_ms);
+    if (!same) {
+        sleep_ms(300);
+        wait_screen([](const TextScreen&) { return true; }, timeout_ms);
+    }
+    std::vector<std::string> got_inkeys = log_since(screen, false, at.inkeys);
+    std::vector<std::string> got_hits = log_since(screen, true, at.hits);
+    at.inkeys += int(got_inkeys.size());
+    at.hits += int(got_hits.size());
+    if (same) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "key_inkey gave " << joined(got_inkeys) << ", key_hit " << joined(got_hits);
 }

@@ -154,16 +154,7 @@ class GameInWindow : public ::testing::Test {
             [](const TextScreen& s) { return row_text(s, 25) == PRESS_ANY_KEY_TO_CONTINUE; },
             react_ms))
             << "row 25 reads \"" << row_text(screen, 25) << "\"";
-        // Keys pressed before the line appeared do not count, and under a heavy load the line may
-        // show a while before the runtime stops discarding keys: a player who sees nothing happen
-        // presses again.
-        bool ended = false;
-        for (int presses = 0; presses < 3 && !ended; ++presses) {
-            sleep_ms(50);
-            ASSERT_TRUE(xtest_key(display, XK_space));
-            ended = program_wait(program, react_ms / 3);
-        }
-        ASSERT_TRUE(ended) << "still running";
+        ASSERT_TRUE(press_until_ended(display, program, react_ms)) << "still running";
         EXPECT_TRUE(program.exited) << "signal " << program.signal;
         EXPECT_EQ(program.exit_code, 0);
     }

@@ -214,15 +214,7 @@ TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
         [](const TextScreen& s) { return row_text(s, 25) == PRESS_ANY_KEY_TO_CONTINUE; }, react_ms))
         << "row 25 reads \"" << row_text(screen, 25) << "\"";
     EXPECT_TRUE(turn_screen_is(screen, 1, 2, "EXIT", PRESS_ANY_KEY_TO_CONTINUE));
-    // Keys pressed before the line appeared do not count: a player who sees nothing happen
-    // presses again.
-    bool ended = false;
-    for (int presses = 0; presses < 3 && !ended; ++presses) {
-        sleep_ms(50);
-        ASSERT_TRUE(xtest_key(display, XK_space));
-        ended = program_wait(program, react_ms / 3);
-    }
-    ASSERT_TRUE(ended) << "still running";
+    ASSERT_TRUE(press_until_ended(display, program, react_ms)) << "still running";
     EXPECT_TRUE(program.exited);
     EXPECT_EQ(program.exit_code, 0);
 }

@@ -7,7 +7,11 @@
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/window/support/screen_reader.h"
+#include "tests/window/support/wait.h"
+#include "tests/window/support/xclient.h"
+#include "tests/window/support/xserver.h"
 
+#include <X11/keysym.h>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +22,19 @@ inline constexpr int row_width = 80;
 
 // The runtime's last line, on row 25.
 inline constexpr char PRESS_ANY_KEY_TO_CONTINUE[] = "Press any key to continue";
+
+// Once "Press any key to continue" shows: presses a key until the program ends, at most three
+// times. Keys pressed before the line appeared do not count, and under a heavy load the line may
+// show a while before the runtime stops discarding keys: a player who sees nothing happen presses
+// again. False when the program still runs.
+inline bool press_until_ended(Display* display, TestProgram& program, int timeout_ms) {
+    for (int presses = 0; presses < 3; ++presses) {
+        sleep_ms(50);
+        if (!xtest_key(display, XK_space)) return false;
+        if (program_wait(program, timeout_ms / 3)) return true;
+    }
+    return false;
+}
 
 // One row as text, trailing blanks removed.
 inline std::string row_text(const TextScreen& screen, int row) {

@@ -102,9 +102,13 @@ bool is_wake(const XEvent& event) {
 
 Bool convert_client_message(Display* display, XEvent* event, xEvent* wire) {
     if (!hooks.previous[ClientMessage](display, event, wire)) return False;
+    // The wake-up stays in the queue, for the toolkit to pass over. Its handler arms a timer,
+    // and the toolkit reads the connection once more just before it sleeps, with the length of
+    // its sleep already taken from its timers: a wake-up taken out of the queue there would leave
+    // the new timer to wait for the next event, and the window without a picture until then.
     if (is_wake(*event)) {
         hooks.handlers.woken();
-        return False;
+        return True;
     }
     if (!is_close_request(*event)) return True;
     hooks.handlers.close_request();

@@ -2,9 +2,9 @@
 
 #include "display/keyboard.h"
 #include "platform/threads.h"
+#include "runtime/exits.h"
 #include "runtime/flags.h"
 #include "runtime/shared_bytes.h"
-#include "runtime/statements.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
 #include "screen/palette.h"

@@ -230,10 +230,10 @@ void key_down_locked(int32_t code) {
     if (code == KEY_BREAK) {
         close_requested.store(1);
     } else if (code == KEY_PAUSE || (code == KEY_NUM_LOCK && ctrl_held())) {
-        pause_active.store(uint8_t(pause_active.load() | 1));
+        pause_active.store(uint8_t(pause_active.load() | PAUSE_BY_KEY));
         event_pending.store(1);
-    } else if (pause_active.load() & 1) {
-        pause_active.store(uint8_t(pause_active.load() & ~1)); // this key ends the pause
+    } else if (pause_active.load() & PAUSE_BY_KEY) {
+        pause_active.store(uint8_t(pause_active.load() & ~PAUSE_BY_KEY)); // this key ends the pause
     } else if (!(code == 13 && alt_held())) {                  // Alt+Enter is swallowed
         key_hit_write(code);
         key_buffer_press(code);

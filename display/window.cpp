@@ -300,7 +300,7 @@ void window_resized(int width, int height) {
 
 int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {
     switch (kind) {
-    case EVENT_CLOSE: exit_requests.store(exit_requests.load() | 1); return 0;
+    case EVENT_CLOSE: exit_requests.store(exit_requests.load() | EXIT_REQUEST_CLOSE); return 0;
     case EVENT_KEY:
         if (a != KEY_PAUSE && a != KEY_BREAK) return -1;
         if (b > 0)

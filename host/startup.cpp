@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "runtime/clock.h"
+#include "runtime/exits.h"
 #include "runtime/files.h"
 #include "runtime/flags.h"
 #include "runtime/low_memory.h"
@@ -102,7 +103,7 @@ void rt_set_up(int argc, char** argv) {
     scr_screen(0, SCREEN_MODE);
     auto_tall_allowed = 1;
     // The layers below reach the host and each other's upper neighbours only through these.
-    img_display_composes_alone = display_composes_alone;
+    img_set_display_composes_alone_handler(display_composes_alone);
     display_set_stop_handler(rt_shutdown);
 }
 
@@ -147,7 +148,7 @@ void rt_shutdown() {
     platform_wake_word(timer_thread_wake);
     key_wake_readers();
     rt_wake_program();
-    while (threads_done_mask() != 3) platform_sleep_ms(16);
+    while (threads_done_mask() != THREADS_DONE_ALL) platform_sleep_ms(16);
     files_close_all();
     rt_exit_process(0);
 }

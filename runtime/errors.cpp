@@ -1,7 +1,8 @@
 #include "runtime/errors.h"
 
 #include "platform/message_box.h"
-#include "runtime/statements.h"
+#include "runtime/exits.h"
+#include "runtime/flags.h"
 
 #include <cstdio>
 

@@ -22,5 +22,6 @@ void rt_wake_program() {
 }
 
 int32_t threads_done_mask() {
-    return (threads_done.program_parked.load() ? 1 : 0) | (threads_done.timer_ended.load() ? 2 : 0);
+    return (threads_done.program_parked.load() ? THREADS_DONE_PROGRAM_PARKED : 0) |
+           (threads_done.timer_ended.load() ? THREADS_DONE_TIMER_ENDED : 0);
 }

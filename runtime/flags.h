@@ -8,12 +8,17 @@
 extern std::atomic<int32_t> event_pending;   // the program thread must call stmt_check
 extern std::atomic<int32_t> pending_error;   // the ErrorCode waiting to be reported, 0 = none
 extern std::atomic<int32_t> error_line;      // statement after which the error is reported
-extern std::atomic<uint8_t> pause_active;    // bit 0: the Pause key holds the program
+extern std::atomic<uint8_t> pause_active;    // PAUSE_BY_KEY: the Pause key holds the program
 extern std::atomic<uint8_t> stop_requested;  // shutting down: the program thread must park
 extern std::atomic<uint8_t> close_requested; // end the process now, in order
-extern std::atomic<int32_t> exit_requests;   // bit 0: the window's close box was used
+extern std::atomic<int32_t> exit_requests;   // EXIT_REQUEST_CLOSE: the close box was used
 extern std::atomic<int32_t> sleep_wake;      // a key was pressed since rt_sleep began
 extern std::atomic<int32_t> threads_started; // the program and event-timer threads run
+
+// The bit of pause_active that the Pause key sets and the next key clears.
+inline constexpr uint8_t PAUSE_BY_KEY = 1;
+// The bit of exit_requests that a close request of the window (its close box) sets.
+inline constexpr int32_t EXIT_REQUEST_CLOSE = 1;
 
 // Changes whenever the program thread's timed waits must look again: on every key press (the
 // Pause key included, and the key that ends a pause) and at the stop. rt_sleep and rt_limit sleep
@@ -30,4 +35,9 @@ struct ThreadsDone {
     std::atomic<uint8_t> timer_ended;
 };
 extern ThreadsDone threads_done;
+
+// The two bits as one mask, and the mask once both threads are done.
+inline constexpr int32_t THREADS_DONE_PROGRAM_PARKED = 1;
+inline constexpr int32_t THREADS_DONE_TIMER_ENDED = 2;
+inline constexpr int32_t THREADS_DONE_ALL = THREADS_DONE_PROGRAM_PARKED | THREADS_DONE_TIMER_ENDED;
 int32_t threads_done_mask();

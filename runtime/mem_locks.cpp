@@ -1,7 +1,7 @@
 #include "runtime/mem_locks.h"
 
 #include "runtime/errors.h"
-#include "runtime/statements.h"
+#include "runtime/exits.h"
 
 #include <climits>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "runtime/errors.h"
+#include "runtime/exits.h"
 
 #include <cstdlib>
 
@@ -29,16 +30,6 @@ uint32_t rt_program_prologue() {
     }
     platform_install_fault_handler(fault_signal_handler);
     return dstr_temp_top();
-}
-
-void rt_exit_thread() {
-    threads_done.program_parked.store(1);
-    while (stop_requested.load() == 0) platform_sleep_ms(16);
-    for (;;) platform_sleep_ms(16);
-}
-
-void rt_exit_process(int code) {
-    platform_exit(code);
 }
 
 void return_stack_grow() {

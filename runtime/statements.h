@@ -29,12 +29,6 @@ inline void stmt_end(uint32_t mark, int32_t line) {
 // Returns the routine's temporary-string mark.
 uint32_t rt_program_prologue();
 
-// Parks the program thread for good; the display thread then ends the process. Never returns.
-[[noreturn]] void rt_exit_thread();
-
-// Ends the process at once with `code`, running no static destructors while other threads live.
-[[noreturn]] void rt_exit_process(int code);
-
 // --- Subroutine return points -----------------------------------------------------------------
 struct ReturnStackRecord {
     int32_t* points; // return-point numbers

@@ -2,9 +2,9 @@
 #include "runtime/strings.h"
 
 #include "runtime/errors.h"
+#include "runtime/exits.h"
 #include "runtime/flags.h"
 #include "runtime/low_memory.h"
-#include "runtime/statements.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "runtime/var_storage.h"
 
 #include "runtime/errors.h"
-#include "runtime/statements.h"
+#include "runtime/exits.h"
 #include "runtime/strings.h"
 
 #include <cstddef>

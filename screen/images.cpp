@@ -2,9 +2,9 @@
 
 #include "platform/threads.h"
 #include "runtime/errors.h"
+#include "runtime/exits.h"
 #include "runtime/flags.h"
 #include "runtime/shared_bytes.h"
-#include "runtime/statements.h"
 #include "screen/fonts.h"
 #include "screen/palette.h"
 
@@ -29,9 +29,11 @@ CurrentImage display_page{};
 
 std::atomic<int32_t> display_hold{HOLD_FREE};
 std::atomic<uint32_t> img_screen_generation{0};
-bool (*img_display_composes_alone)() = nullptr;
 
 namespace {
+
+// Set by the layer above: whether a hold must wait for the display thread's answer.
+std::atomic<DisplayComposesAloneHandler> composes_alone_handler{nullptr};
 
 // The display hold is taken once however deep the program thread nests its requests (screen
 // re-creation takes slots, and taking a slot may grow the table).
@@ -275,14 +277,18 @@ int32_t img_resolve(int32_t page_or_handle) {
 // display side, shutting down, will not answer.
 void img_hold_display() {
     if (hold_depth++ > 0) return;
-    hold_taken = threads_started.load() != 0 && img_display_composes_alone != nullptr &&
-                 img_display_composes_alone();
+    DisplayComposesAloneHandler composes_alone = composes_alone_handler.load();
+    hold_taken = threads_started.load() != 0 && composes_alone != nullptr && composes_alone();
     if (!hold_taken) return;
     if (display_hold.load() == HOLD_FREE) display_hold.store(HOLD_ASKED);
     while (display_hold.load() != HOLD_GRANTED) {
         if (stop_requested.load() != 0) rt_exit_thread();
         platform_sleep_ms(0);
     }
+}
+
+void img_set_display_composes_alone_handler(DisplayComposesAloneHandler handler) {
+    composes_alone_handler.store(handler);
 }
 
 void img_release_display() {

@@ -100,9 +100,11 @@ extern std::atomic<int32_t> display_hold;
 // new count as the sign that its copy of the last composed page is stale.
 extern std::atomic<uint32_t> img_screen_generation;
 
-// Whether the display side composes frames on a thread of its own just now, so that a hold must
-// wait for its answer. Set by the layer above before the threads start; while unset, no hold waits.
-extern bool (*img_display_composes_alone)();
+// Tells whether the display side composes frames on a thread of its own just now, so that a hold
+// must wait for its answer. The layer above sets it before the threads start; while it is unset,
+// no hold waits.
+using DisplayComposesAloneHandler = bool (*)();
+void img_set_display_composes_alone_handler(DisplayComposesAloneHandler handler);
 
 // Holds the display side off while the program thread changes what it reads without a lock (a
 // page's data, size, font or palette), and lets it go again. Holds nest; only the outermost

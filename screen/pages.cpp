@@ -86,9 +86,9 @@ int32_t pcopy_slot(int32_t page_or_handle) {
 
 void scr_screen(int32_t mode, int32_t passed) {
     if (pending_error.load() != 0) return;
-    if (auto_tall_allowed && !(mode == 0 && passed)) auto_tall_allowed = 0;
+    if (auto_tall_allowed && !(mode == 0 && (passed & SCREEN_MODE))) auto_tall_allowed = 0;
     int32_t first = PageTable.slots[0];
-    if (!passed) mode = first != 0 ? img_record(first)->mode : 0;
+    if (!(passed & SCREEN_MODE)) mode = first != 0 ? img_record(first)->mode : 0;
     if (mode != 0) { // the graphics modes are not part of this runtime
         rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
@@ -105,12 +105,12 @@ void scr_width(int32_t target, int32_t columns, int32_t rows, int32_t passed) {
     if (pending_error.load() != 0) return;
     auto_tall_allowed = 0;
     const ImageRecord* dest = dest_image.record.load();
-    if (!(passed & 3) || target != 0 || dest == nullptr) {
+    if (!(passed & (WIDTH_COLUMNS | WIDTH_ROWS)) || target != 0 || dest == nullptr) {
         rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
     }
-    if (!(passed & 1)) columns = dest->width;
-    if (!(passed & 2)) rows = dest->height;
+    if (!(passed & WIDTH_COLUMNS)) columns = dest->width;
+    if (!(passed & WIDTH_ROWS)) rows = dest->height;
     if (columns < 1 || rows < 1 || columns > UINT16_MAX || rows > UINT16_MAX) {
         rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
@@ -119,7 +119,7 @@ void scr_width(int32_t target, int32_t columns, int32_t rows, int32_t passed) {
     if (columns <= 40) font += 1;
     if (dest->font == font && dest->width == columns && dest->height == rows) return;
     pending_text_size = {columns, rows, font};
-    scr_screen(0, 1);
+    scr_screen(0, SCREEN_MODE);
 }
 
 void scr_pcopy(int32_t source, int32_t dest) {
@@ -160,6 +160,6 @@ int32_t scr_get_display() {
 
 int32_t scr_image_width(int32_t page_or_handle, int32_t passed) {
     if (pending_error.load() != 0) return 0;
-    int32_t slot = passed ? img_resolve(page_or_handle) : dest_image.slot.load();
+    int32_t slot = (passed & IMAGE_WIDTH_HANDLE) ? img_resolve(page_or_handle) : dest_image.slot.load();
     return slot != 0 ? img_record(slot)->width : 0;
 }

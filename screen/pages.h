@@ -21,6 +21,8 @@ inline constexpr int32_t SCREEN_MODE = 1;
 // Bits of scr_width's `passed`.
 inline constexpr int32_t WIDTH_COLUMNS = 1;
 inline constexpr int32_t WIDTH_ROWS = 2;
+// Bit of scr_image_width's `passed`.
+inline constexpr int32_t IMAGE_WIDTH_HANDLE = 1;
 
 // Makes the screen (mode 0, text, when `passed`; other modes raise error 5). It is re-created
 // only when there is none, its mode changes, or scr_width left a size pending: eight pages, in
@@ -42,5 +44,5 @@ void scr_set_source(int32_t page_or_handle);
 int32_t scr_get_dest();    // handle of the destination
 int32_t scr_get_display(); // handle of the display page
 
-// Width of an image (columns for text); of the destination when not `passed`.
+// Width of an image (columns for text); of the destination unless `passed` has IMAGE_WIDTH_HANDLE.
 int32_t scr_image_width(int32_t page_or_handle, int32_t passed);

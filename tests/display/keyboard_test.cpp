@@ -163,12 +163,12 @@ TEST(Keyboard, AFullKeyHitQueueDropsItsOldestCode) {
 TEST(Keyboard, PauseHoldsUntilTheNextKeyWhichIsConsumed) {
     fresh_keyboard();
     key_down(KEY_PAUSE);
-    EXPECT_EQ(pause_active.load() & 1, 1);
+    EXPECT_EQ(pause_active.load() & PAUSE_BY_KEY, PAUSE_BY_KEY);
     EXPECT_EQ(event_pending.load(), 1);
     key_up(KEY_PAUSE);
     sleep_wake.store(0);
     type('x');
-    EXPECT_EQ(pause_active.load() & 1, 0);
+    EXPECT_EQ(pause_active.load() & PAUSE_BY_KEY, 0);
     EXPECT_EQ(sleep_wake.load(), 1);
     EXPECT_EQ(inkey(), "");
     EXPECT_EQ(hits(), (std::vector<int32_t>{-KEY_PAUSE, -'x'}));
@@ -176,7 +176,7 @@ TEST(Keyboard, PauseHoldsUntilTheNextKeyWhichIsConsumed) {
     // Ctrl with Num Lock turning on pauses too.
     key_down(KEY_LEFT_CTRL);
     key_down(KEY_NUM_LOCK);
-    EXPECT_EQ(pause_active.load() & 1, 1);
+    EXPECT_EQ(pause_active.load() & PAUSE_BY_KEY, PAUSE_BY_KEY);
 }
 
 TEST(Keyboard, BreakRequestsTheEndAndQueuesNothing) {

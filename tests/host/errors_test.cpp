@@ -2,6 +2,7 @@
 // the message box, then continued or ended as the player answers.
 #include "platform/message_box.h"
 #include "runtime/errors.h"
+#include "runtime/exits.h"
 #include "tests/host/host_child.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(RuntimeErrors, ReportedAfterTheStatementAndAnsweredAsThePlayerChooses) {
         ChildResult r = run_runtime(raising_routine, c.answer, [&c] {
             if (c.answer != MESSAGE_BOX_GIVEN_UP) return;
             platform_sleep_ms(100);
-            exit_requests.store(1);
+            exit_requests.store(EXIT_REQUEST_CLOSE);
         });
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;

@@ -3,6 +3,8 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "runtime/command_line.h"
+#include "runtime/errors.h"
+#include "runtime/exits.h"
 #include "tests/host/host_child.h"
 #include "tests/support/chain_files.h"
 #include "tests/support/chain_oracle.h"
@@ -309,7 +311,7 @@ TEST(Shutdown, AStopRequestEndsTheProcessPromptlyWithExitCode0) {
             platform_sleep_ms(200);
             fprintf(stderr, "requested at %lld\n", monotonic_ms());
             if (close_box)
-                exit_requests.store(1);
+                exit_requests.store(EXIT_REQUEST_CLOSE);
             else
                 close_requested.store(1);
         });
@@ -337,8 +339,63 @@ void returning_routine() {
 TEST(Shutdown, AProgramRoutineThatReturnsStillLetsTheProcessEnd) {
     ChildResult r = run_runtime(returning_routine, MESSAGE_BOX_YES, [] {
         platform_sleep_ms(100);
-        exit_requests.store(1);
+        exit_requests.store(EXIT_REQUEST_CLOSE);
     });
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.exit_code, 0);
+}
+
+namespace {
+
+void announce_exit() {
+    fputs("exit handler ran\n", stderr);
+}
+
+// Each routine sets the exit handler before anything can end the process.
+void announcing_busy_routine() {
+    rt_exit_set_handler(announce_exit);
+    busy_routine();
+}
+
+void declined_error_routine() {
+    rt_exit_set_handler(announce_exit);
+    uint32_t mark = rt_program_prologue();
+    rt_error(ERROR_ILLEGAL_FUNCTION_CALL);
+    for (int32_t line = 1;; ++line) stmt_end(mark, line);
+}
+
+void critical_error_routine() {
+    rt_exit_set_handler(announce_exit);
+    rt_program_prologue();
+    rt_error(ERROR_OUT_OF_MEMORY_CRITICAL);
+}
+
+} // namespace
+
+// The exit handler runs before the process ends, whichever way it ends: the orderly end after a
+// close request or a declined error, and the immediate end after a critical error.
+TEST(Shutdown, EveryWayOutRunsTheExitHandlerFirst) {
+    struct Case {
+        const char* way;
+        ProgramRoutine routine;
+        int box_answer;
+        bool close_box;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"close box", announcing_busy_routine, MESSAGE_BOX_YES, true, 0},
+        {"declined error", declined_error_routine, MESSAGE_BOX_NO, false, 0},
+        {"critical error", critical_error_routine, MESSAGE_BOX_ANSWER_OK, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ChildResult r = run_runtime(c.routine, c.box_answer, [&c] {
+            if (!c.close_box) return;
+            platform_sleep_ms(100);
+            exit_requests.store(EXIT_REQUEST_CLOSE);
+        });
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_NE(r.err.find("exit handler ran"), std::string::npos) << r.err;
+    }
 }

@@ -23,7 +23,7 @@ void reset_flags() {
 
 TEST(StatementCheck, HoldsWhilePausedAndGoesOnWhenThePauseEnds) {
     reset_flags();
-    pause_active.store(1);
+    pause_active.store(PAUSE_BY_KEY);
     event_pending.store(1);
     std::atomic<bool> returned{false};
     std::thread program([&] {
@@ -47,7 +47,7 @@ TEST(StatementCheck, ParksForGoodOnAStop) {
         SCOPED_TRACE(paused ? "paused" : "running");
         ChildResult r = run_child([paused] {
             reset_flags();
-            pause_active.store(paused ? 1 : 0);
+            pause_active.store(paused ? PAUSE_BY_KEY : 0);
             event_pending.store(paused ? 1 : 0);
             std::atomic<bool> returned{false};
             std::thread([&] {

@@ -202,7 +202,7 @@ TEST_F(Pages, RefusedCalls) {
         {"page copy between sizes", [other] { scr_pcopy(0, -other); }, 5},
         {"destination a free slot", [] { scr_set_dest(-50); }, 258},
         {"source a free slot", [] { scr_set_source(-50); }, 258},
-        {"width of a free slot", [] { scr_image_width(-50, 1); }, 258},
+        {"width of a free slot", [] { scr_image_width(-50, IMAGE_WIDTH_HANDLE); }, 258},
         {"reserved slot 1", [] { scr_set_dest(-1); }, 258},
         {"most negative handle", [] { scr_set_dest(INT32_MIN); }, 258},
         {"free a page number", [] { img_free(1, 1); }, 5},
@@ -244,7 +244,7 @@ TEST_F(Pages, NothingChangesWhileAnErrorIsPending) {
     EXPECT_EQ(PageTable.count, 8);
     scr_set_dest(1);
     EXPECT_EQ(scr_get_dest(), -2);
-    EXPECT_EQ(scr_image_width(0, 1), 0);
+    EXPECT_EQ(scr_image_width(0, IMAGE_WIDTH_HANDLE), 0);
     EXPECT_EQ(img_resolve(-50), 0);
     EXPECT_EQ(pending_error.load(), 7);
     EXPECT_EQ(page_record(0)->height, 25);
@@ -319,7 +319,7 @@ TEST_F(Pages, RecreationWaitsForTheDisplaySide) {
 TEST_F(Pages, NoHandShakeWhilePresentationIsManual) {
     watchdog_arm(20);
     threads_started.store(1);
-    img_display_composes_alone = [] { return false; };
+    img_set_display_composes_alone_handler([] { return false; });
     scr_width(0, 80, 50, WIDTH_COLUMNS | WIDTH_ROWS);
     EXPECT_EQ(page_record(0)->height, 50);
     EXPECT_EQ(display_hold.load(), 0);

@@ -18,7 +18,8 @@ inline void screen_start_up() {
     pending_error.store(0);
     threads_started.store(0);
     stop_requested.store(0);
-    img_display_composes_alone = [] { return true; }; // as while presentation is automatic
+    img_set_display_composes_alone_handler(
+        [] { return true; }); // as while presentation is automatic
     display_hold.store(0);
     pending_text_size = {-1, -1, -1};
     font_metrics_init();

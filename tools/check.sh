@@ -13,8 +13,10 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 started=$SECONDS
 stage() { echo "== $1 ($((SECONDS - started)) s so far)"; }
 
-# Every source file is formatted as .clang-format says.
+# Every source file is formatted as .clang-format says, and no files include each other in a
+# circle.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+tools/include_circles.py
 
 stage "plain build and tests"
 tools/build.sh build -DES_TESTS=ON

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config git clang-format
+  g++ cmake make pkg-config git clang-format python3
   freeglut3-dev libgl-dev libx11-dev    # the window, OpenGL and the X11 layer beneath FreeGLUT
   console-data                          # the console fonts the glyph tables are generated from
   xfonts-base                           # larger "fixed" fonts for the message box at scale 2 and up

@@ -259,8 +259,36 @@ void publish(int32_t k) {
     if (FramePublishedHandler handler = published_handler.load()) handler();
 }
 
-int64_t area(const FrameRect& r) {
+int64_t area(const PixelRect& r) {
     return int64_t(r.width) * r.height;
+}
+
+// Adds `rect` to `change`. Past FRAME_CHANGE_RECTS rectangles the two whose joint bounding box
+// wastes the least area are joined into it.
+void add_change_rect(FrameChange& change, PixelRect rect) {
+    if (rect.width <= 0 || rect.height <= 0) return;
+    PixelRect rects[FRAME_CHANGE_RECTS + 1];
+    int32_t count = change.count;
+    std::copy(change.rects, change.rects + count, rects);
+    rects[count++] = rect;
+    while (count > FRAME_CHANGE_RECTS) {
+        int32_t join_a = 0, join_b = 1;
+        int64_t least_waste = INT64_MAX;
+        for (int32_t a = 0; a < count; ++a)
+            for (int32_t b = a + 1; b < count; ++b) {
+                int64_t waste =
+                    area(display_rect_union(rects[a], rects[b])) - area(rects[a]) - area(rects[b]);
+                if (waste < least_waste) {
+                    least_waste = waste;
+                    join_a = a;
+                    join_b = b;
+                }
+            }
+        rects[join_a] = display_rect_union(rects[join_a], rects[join_b]);
+        rects[join_b] = rects[--count];
+    }
+    std::copy(rects, rects + count, change.rects);
+    change.count = count;
 }
 
 // The change of a frame composed over its predecessor: the rectangles of the redrawn cells, row
@@ -270,12 +298,12 @@ FrameChange incremental_change(const RedrawnSpan* spans, int32_t rows, int32_t c
     FrameChange change{};
     for (int32_t y = 0; y < rows; ++y)
         if (spans[y].first <= spans[y].last)
-            display_change_add(change,
-                               {spans[y].first * cell_width, y * cell_height,
-                                (spans[y].last - spans[y].first + 1) * cell_width, cell_height});
+            add_change_rect(change,
+                            {spans[y].first * cell_width, y * cell_height,
+                             (spans[y].last - spans[y].first + 1) * cell_width, cell_height});
     if (!predecessor.drawn.load(std::memory_order_acquire))
         for (int32_t i = 0; i < predecessor.change.count; ++i)
-            display_change_add(change, predecessor.change.rects[i]);
+            add_change_rect(change, predecessor.change.rects[i]);
     return change;
 }
 
@@ -389,37 +417,11 @@ int32_t display_next_slot(int32_t slot) {
     return slot >= FRAME_SLOTS ? 1 : slot + 1;
 }
 
-FrameRect display_rect_union(const FrameRect& a, const FrameRect& b) {
+PixelRect display_rect_union(const PixelRect& a, const PixelRect& b) {
     int32_t left = std::min(a.left, b.left), top = std::min(a.top, b.top);
     int32_t right = std::max(a.left + a.width, b.left + b.width);
     int32_t bottom = std::max(a.top + a.height, b.top + b.height);
     return {left, top, right - left, bottom - top};
-}
-
-void display_change_add(FrameChange& change, FrameRect rect) {
-    if (rect.width <= 0 || rect.height <= 0) return;
-    FrameRect rects[FRAME_CHANGE_RECTS + 1];
-    int32_t count = change.count;
-    std::copy(change.rects, change.rects + count, rects);
-    rects[count++] = rect;
-    while (count > FRAME_CHANGE_RECTS) {
-        int32_t join_a = 0, join_b = 1;
-        int64_t least_waste = INT64_MAX;
-        for (int32_t a = 0; a < count; ++a)
-            for (int32_t b = a + 1; b < count; ++b) {
-                int64_t waste =
-                    area(display_rect_union(rects[a], rects[b])) - area(rects[a]) - area(rects[b]);
-                if (waste < least_waste) {
-                    least_waste = waste;
-                    join_a = a;
-                    join_b = b;
-                }
-            }
-        rects[join_a] = display_rect_union(rects[join_a], rects[join_b]);
-        rects[join_b] = rects[--count];
-    }
-    std::copy(rects, rects + count, change.rects);
-    change.count = count;
 }
 
 void display_set_published_handler(FramePublishedHandler handler) {

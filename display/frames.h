@@ -15,7 +15,7 @@
 inline constexpr int32_t FRAME_SLOTS = 64;
 
 // A rectangle of a frame, in frame pixels.
-struct FrameRect {
+struct PixelRect {
     int32_t left;
     int32_t top;
     int32_t width;
@@ -29,7 +29,7 @@ struct FrameRect {
 inline constexpr int32_t FRAME_CHANGE_RECTS = 4;
 struct FrameChange {
     int32_t count; // rectangles in use; 0: the frame shows what its predecessor showed
-    FrameRect rects[FRAME_CHANGE_RECTS];
+    PixelRect rects[FRAME_CHANGE_RECTS];
 };
 
 // One composed frame.
@@ -66,11 +66,7 @@ extern std::atomic<uint32_t> frame_counter;
 int32_t display_next_slot(int32_t slot);
 
 // The smallest rectangle that holds both.
-FrameRect display_rect_union(const FrameRect& a, const FrameRect& b);
-
-// Adds `rect` to `change`. Past FRAME_CHANGE_RECTS rectangles the two whose joint bounding box
-// wastes the least area are joined into it.
-void display_change_add(FrameChange& change, FrameRect rect);
+PixelRect display_rect_union(const PixelRect& a, const PixelRect& b);
 
 // What the composing side calls after it published a frame: the window's wake-up, which the
 // window sets when it exists. It may be called on the display thread or the program thread.

@@ -62,6 +62,13 @@ void special_key_event(int key, bool press) {
         key_up(code);
 }
 
+void window_key_event(const WindowKey& key, bool press) {
+    if (key.kind == WINDOW_KEY_CHARACTER)
+        char_key_event(key.value, key.ctrl, key.shift, press);
+    else if (key.kind == WINDOW_KEY_SPECIAL)
+        special_key_event(key.value, press);
+}
+
 void char_key_pressed(unsigned char key, int, int) {
     int modifiers = glutGetModifiers();
     char_key_event(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT, true);

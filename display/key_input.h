@@ -9,6 +9,8 @@
 // the keys. Either way there is this one translation.
 #pragma once
 
+#include "platform/window_system.h"
+
 #include <cstdint>
 
 // The key code of a character key: the window layer's byte with the Ctrl translation (Ctrl+letter
@@ -23,6 +25,9 @@ void char_key_event(int key, bool ctrl, bool shift, bool press);
 
 // One press or release of a special key; keys without a code are ignored.
 void special_key_event(int key, bool press);
+
+// One press or release of a key as the window system reports it: a character or a special key.
+void window_key_event(const WindowKey& key, bool press);
 
 // The window layer's key callbacks (pointer positions are ignored).
 void char_key_pressed(unsigned char key, int x, int y);

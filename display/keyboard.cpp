@@ -234,7 +234,7 @@ void key_down_locked(int32_t code) {
         event_pending.store(1);
     } else if (pause_active.load() & PAUSE_BY_KEY) {
         pause_active.store(uint8_t(pause_active.load() & ~PAUSE_BY_KEY)); // this key ends the pause
-    } else if (!(code == 13 && alt_held())) {                  // Alt+Enter is swallowed
+    } else if (!(code == 13 && alt_held())) {                             // Alt+Enter is swallowed
         key_hit_write(code);
         key_buffer_press(code);
     }

@@ -82,14 +82,6 @@ void on_pause_key(bool is_break, bool press) {
     window_event_hook(EVENT_KEY, is_break ? KEY_BREAK : KEY_PAUSE, press ? 1 : -1);
 }
 
-// Keys taken from beneath the toolkit, reported as the toolkit reports them on Windows.
-void on_key(const WindowKey& key, bool press) {
-    if (key.kind == WINDOW_KEY_CHARACTER)
-        char_key_event(key.value, key.ctrl, key.shift, press);
-    else if (key.kind == WINDOW_KEY_SPECIAL)
-        special_key_event(key.value, press);
-}
-
 void refresh_keymap(int) {
     window_system_refresh_keymap();
 }
@@ -146,8 +138,8 @@ void place_on_screen(int width, int height) {
 // the scale, which the desktop decides unless the player asked for one, reduced to fit the
 // screen either way.
 void install_window_system() {
-    window_system_install(
-        {on_close_request, on_pause_key, on_key, on_keymap_changed, on_exposed, on_woken});
+    window_system_install({on_close_request, on_pause_key, window_key_event, on_keymap_changed,
+                           on_exposed, on_woken});
     window_system_fix_size(WINDOW_WIDTH, WINDOW_HEIGHT);
     scale = window_system_scale_that_fits(requested_scale > 0 ? requested_scale
                                                               : window_system_desktop_scale(),
@@ -175,9 +167,8 @@ void prepare_drawing() {
 }
 
 // Draws `rect` of the frame into the back buffer, each frame pixel a block of scale by scale
-// window pixels. (The record is named as `struct FrameRect` here: on Windows the toolkit's header
-// brings the system's function of that name.)
-void draw_rect(const DisplayFrame& frame, const struct FrameRect& rect) {
+// window pixels.
+void draw_rect(const DisplayFrame& frame, const PixelRect& rect) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.width);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, rect.left);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, rect.top);
@@ -203,7 +194,7 @@ void present_change(const DisplayFrame& frame) {
     else
         for (int32_t i = 0; i < frame.change.count; ++i) draw_rect(frame, frame.change.rects[i]);
     presentation.back_complete = 1;
-    struct FrameRect box = frame.change.rects[0];
+    PixelRect box = frame.change.rects[0];
     for (int32_t i = 1; i < frame.change.count; ++i)
         box = display_rect_union(box, frame.change.rects[i]);
     window_system_present_part(box.left * scale,

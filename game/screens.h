@@ -17,15 +17,11 @@ void print_block(const TextBlock& text);
 // The help screen, until the player has pressed a key to end the pause and one more to leave.
 void show_help();
 
-// Waiting for the player:
-//   wait                   a key is read and discarded
-//   drain                  every key already queued is discarded
-//   drain and wait         both, so only a key pressed now counts
-//   pause, drain and wait  first a pause that the next key press ends
+// Waiting for the player: wait_for_key reads a key and discards it; drain_and_wait first
+// discards every key already queued, so that only a key pressed now counts. (The help screen
+// pauses first, until the next key press.)
 void wait_for_key();
-void drain_keys();
 void drain_and_wait();
-void pause_drain_and_wait();
 
 // The endings. Each ends the program through rt_end and does not return.
 [[noreturn]] void quit_ending();

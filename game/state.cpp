@@ -1,6 +1,6 @@
 #include "game/state.h"
 
-#include "game/statement.h"
+#include "game/script.h"
 #include "runtime/clock.h"
 
 #include <cmath>
@@ -28,14 +28,14 @@ void game_state_new() {
 void game_state_fill() {
     const uint32_t mark = dstr_temp_top();
     game->time_limit_minutes = 10;
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     game->time_limit_seconds = 0;
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     game->time_limit = game->time_limit_minutes * 60 + game->time_limit_seconds;
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     for (int32_t i = 1; i <= WORLD_LOCATION_COUNT; ++i) {
-        dstr_assign(game->exit_phrase[i], literal(world_exit_phrase(i)));
-        end_statement(mark, STATEMENTS);
+        dstr_assign(game->exit_phrase[i], script_literal(world_exit_phrase(i)));
+        script_end_statement(mark, STATEMENTS);
     }
 }
 
@@ -43,11 +43,11 @@ void describe_location() {
     const uint32_t mark = dstr_temp_top();
     const TextBlock& description = text_description(game->location);
     for (int32_t i = 0; i < description.count; ++i) {
-        print_line(literal(description.lines[i]));
-        end_statement(mark, STATEMENTS);
+        script_print_line(script_literal(description.lines[i]));
+        script_end_statement(mark, STATEMENTS);
     }
     if (stmt_may_run()) game->moves += 1;
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
 }
 
 // The clock is the time of day and starts again from 0 at midnight; the remaining time is brought

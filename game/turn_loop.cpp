@@ -3,8 +3,8 @@
 #include "display/keyboard.h"
 #include "game/command_editor.h"
 #include "game/screens.h"
+#include "game/script.h"
 #include "game/state.h"
-#include "game/statement.h"
 #include "game/texts.h"
 #include "runtime/clock.h"
 #include "runtime/string_functions.h"
@@ -53,7 +53,7 @@ constexpr CommandText CommandTexts[] = {
 };
 
 bool command_is(const char* text, uint32_t mark) {
-    return dstr_release_temps(mark, dstr_equal(game->command, literal(text))) != 0;
+    return dstr_release_temps(mark, dstr_equal(game->command, script_literal(text))) != 0;
 }
 
 CommandGroup command_group(uint32_t mark) {
@@ -64,83 +64,83 @@ CommandGroup command_group(uint32_t mark) {
 
 bool phrase_names(const char* direction, uint32_t mark) {
     DynString* phrase = game->exit_phrase[game->location];
-    return dstr_release_temps(mark, dstr_instr(0, phrase, literal(direction), 0)) != 0;
+    return dstr_release_temps(mark, dstr_instr(0, phrase, script_literal(direction), 0)) != 0;
 }
 
 // Rows 14 to 16: the compass of the location's exits, drawn from its exit phrase. N and S stand
 // in column 39, above and below the plus sign.
 void print_compass(uint32_t mark) {
     if (phrase_names("NORTH", mark))
-        print_text(dstr_concat(dstr_space(COMPASS_INDENT), literal("N")));
-    print_newline();
-    end_statement(mark, STATEMENTS);
-    print_text(literal(TEXT_COMPASS_LEFT));
-    print_text(literal(phrase_names("WEST", mark) ? "W" : " "));
-    print_text(literal(" + "));
-    print_text(literal(phrase_names("EAST", mark) ? "E" : " "));
-    print_text(literal(TEXT_COMPASS_RIGHT));
-    print_newline();
-    end_statement(mark, STATEMENTS);
+        script_print(dstr_concat(dstr_space(COMPASS_INDENT), script_literal("N")));
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
+    script_print(script_literal(TEXT_COMPASS_LEFT));
+    script_print(script_literal(phrase_names("WEST", mark) ? "W" : " "));
+    script_print(script_literal(" + "));
+    script_print(script_literal(phrase_names("EAST", mark) ? "E" : " "));
+    script_print(script_literal(TEXT_COMPASS_RIGHT));
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
     if (phrase_names("SOUTH", mark))
-        print_text(dstr_concat(dstr_space(COMPASS_INDENT), literal("S")));
-    print_newline();
-    end_statement(mark, STATEMENTS);
+        script_print(dstr_concat(dstr_space(COMPASS_INDENT), script_literal("S")));
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
 }
 
 void draw_turn_screen(uint32_t mark) {
     scr_cls(0, 0, 0);
-    end_statement(mark, STATEMENTS);
-    print_newline();
-    end_statement(mark, STATEMENTS);
-    print_newline();
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
     print_banner();
     print_compass(mark);
-    print_newline();
-    end_statement(mark, STATEMENTS);
-    print_line(literal(TEXT_HINT));
-    end_statement(mark, STATEMENTS);
-    print_newline();
-    end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
+    script_print_line(script_literal(TEXT_HINT));
+    script_end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
     // The move counter as the runtime prints a number: a leading blank, the digits, a blank.
-    print_text(literal("Moves:"));
-    print_line(dstr_concat(dstr_str_single(float(game->moves)), literal(" ")));
-    end_statement(mark, STATEMENTS);
-    print_newline();
-    end_statement(mark, STATEMENTS);
+    script_print(script_literal("Moves:"));
+    script_print_line(dstr_concat(dstr_str_single(float(game->moves)), script_literal(" ")));
+    script_end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
     describe_location();
 }
 
 void show_look_screen(uint32_t mark) {
     scr_cls(0, 0, 0);
-    end_statement(mark, STATEMENTS);
-    print_line(game->exit_phrase[game->location]);
-    end_statement(mark, STATEMENTS);
-    print_newline();
-    end_statement(mark, STATEMENTS);
-    print_line(literal(TEXT_PRESS_ANY_KEY));
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
+    script_print_line(game->exit_phrase[game->location]);
+    script_end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
+    script_print_line(script_literal(TEXT_PRESS_ANY_KEY));
+    script_end_statement(mark, STATEMENTS);
     drain_and_wait();
 }
 
 // No command sets an item, so the list between the two blank rows is always empty.
 void show_inventory_screen(uint32_t mark) {
     scr_cls(0, 0, 0);
-    end_statement(mark, STATEMENTS);
-    print_line(literal(TEXT_INVENTORY));
-    end_statement(mark, STATEMENTS);
-    print_newline();
-    end_statement(mark, STATEMENTS);
-    print_newline();
-    end_statement(mark, STATEMENTS);
-    print_line(literal(TEXT_PRESS_ANY_KEY));
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
+    script_print_line(script_literal(TEXT_INVENTORY));
+    script_end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
+    script_newline();
+    script_end_statement(mark, STATEMENTS);
+    script_print_line(script_literal(TEXT_PRESS_ANY_KEY));
+    script_end_statement(mark, STATEMENTS);
     drain_and_wait();
 }
 
 void show_response_screen(const WorldObject& object, uint32_t mark) {
     scr_cls(0, 0, 0);
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     print_block(*object.response);
     drain_and_wait();
 }
@@ -149,19 +149,19 @@ void show_response_screen(const WorldObject& object, uint32_t mark) {
 void move(Direction direction, uint32_t mark) {
     int32_t destination = world_exit(game->location, direction);
     if (destination != 0 && stmt_may_run()) game->location = destination;
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
 }
 
 } // namespace
 
 void handle_command() {
     const uint32_t mark = dstr_temp_top();
-    print_text(literal("> "));
-    end_statement(mark, STATEMENTS);
+    script_print(script_literal("> "));
+    script_end_statement(mark, STATEMENTS);
     dstr_assign(game->command, get_command());
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     dstr_assign(game->command, dstr_ltrim(dstr_rtrim(dstr_ucase(game->command))));
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
 
     switch (command_group(mark)) {
     case QUIT: quit_ending();
@@ -188,16 +188,16 @@ void handle_command() {
 void game_main() {
     const uint32_t mark = rt_program_prologue();
     game_state_new();
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     scr_color(2, 0, 0, COLOR_FOREGROUND | COLOR_BACKGROUND);
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     scr_cls(0, 0, 0);
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     game_state_fill();
     show_introduction();
     wait_for_key();
     game->deadline = rt_timer(0.001, 1) + game->time_limit;
-    end_statement(mark, STATEMENTS);
+    script_end_statement(mark, STATEMENTS);
     for (;;) {
         draw_turn_screen(mark);
         handle_command();

@@ -69,6 +69,23 @@ bool visit_interval_timers() {
 std::atomic<uint32_t> timer_thread_wake{0};
 constexpr int IDLE_TIMER_WAIT_MS = 1000;
 
+// The shutdown, run by the display thread when it sees a close or exit request: stops the other
+// threads, waits until they have parked, closes every file and ends the process with exit code 0.
+[[noreturn]] void shut_down() {
+    stop_requested.store(1);
+    event_pending.store(1);
+    // A message box on the screen closes and answers at once: the program thread may be waiting
+    // in it rather than in a statement check.
+    message_box_give_up();
+    timer_thread_wake.store(timer_thread_wake.load() + 1);
+    platform_wake_word(timer_thread_wake);
+    key_wake_readers();
+    rt_wake_program();
+    while (threads_done_mask() != THREADS_DONE_ALL) platform_sleep_ms(16);
+    files_close_all();
+    rt_exit_process(0);
+}
+
 } // namespace
 
 void event_timer_thread() {
@@ -104,7 +121,7 @@ void rt_set_up(int argc, char** argv) {
     auto_tall_allowed = 1;
     // The layers below reach the host and each other's upper neighbours only through these.
     img_set_display_composes_alone_handler(display_composes_alone);
-    display_set_stop_handler(rt_shutdown);
+    display_set_stop_handler(shut_down);
 }
 
 void rt_start(int argc, char** argv, ProgramRoutine routine) {
@@ -136,19 +153,4 @@ void rt_end() {
     }
     close_requested.store(1);
     rt_exit_thread();
-}
-
-void rt_shutdown() {
-    stop_requested.store(1);
-    event_pending.store(1);
-    // A message box on the screen closes and answers at once: the program thread may be waiting
-    // in it rather than in a statement check.
-    message_box_give_up();
-    timer_thread_wake.store(timer_thread_wake.load() + 1);
-    platform_wake_word(timer_thread_wake);
-    key_wake_readers();
-    rt_wake_program();
-    while (threads_done_mask() != THREADS_DONE_ALL) platform_sleep_ms(16);
-    files_close_all();
-    rt_exit_process(0);
 }

@@ -32,8 +32,4 @@ void rt_start(int argc, char** argv, ProgramRoutine routine);
 // of the process. Never returns.
 [[noreturn]] void rt_end();
 
-// The shutdown, run by the display thread when it sees a close or exit request: stops the other
-// threads, waits until they have parked, closes every file and ends the process with exit code 0.
-[[noreturn]] void rt_shutdown();
-
 void event_timer_thread();

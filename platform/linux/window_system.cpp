@@ -64,8 +64,8 @@ struct HookState {
     uint32_t keymap_changes; // counts the changes seen, so that a read can tell it missed one
     WaitingKey waiting[WAITING_KEYS];
     int waiting_count;
-    bool down[X11_KEY_CODES];         // the key codes held, as their events told
-    X11Key pressed_as[X11_KEY_CODES]; // what each held key's press reported
+    bool down[X11_KEY_CODES];            // the key codes held, as their events told
+    WindowKey pressed_as[X11_KEY_CODES]; // what each held key's press reported
     WireToEvent previous[LASTEvent];
     WireToEvent previous_xkb;
     PFNGLXCOPYSUBBUFFERMESAPROC copy_sub_buffer; // null where GLX has none
@@ -133,7 +133,7 @@ void report_key(unsigned code, unsigned state, bool press) {
         return;
     }
     code %= X11_KEY_CODES;
-    X11Key key;
+    WindowKey key;
     if (press) {
         key = x11_key_translate(hooks.keymap, code, state);
         bool held = hooks.down[code];
@@ -145,10 +145,7 @@ void report_key(unsigned code, unsigned state, bool press) {
                                : x11_key_translate(hooks.keymap, code, state);
         hooks.down[code] = false;
     }
-    if (key.kind == X11_KEY_CHARACTER)
-        hooks.handlers.key({WINDOW_KEY_CHARACTER, key.value, key.ctrl, key.shift}, press);
-    else if (key.kind == X11_KEY_SPECIAL)
-        hooks.handlers.key({WINDOW_KEY_SPECIAL, key.value, key.ctrl, key.shift}, press);
+    if (key.kind != WINDOW_KEY_NONE) hooks.handlers.key(key, press);
 }
 
 // While the mapping is being read again, key events wait in order; should too many wait, the

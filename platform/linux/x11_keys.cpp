@@ -87,8 +87,8 @@ unsigned effective_group(const X11KeyCode& key, unsigned group) {
 
 // The character of a key with Ctrl held: a letter becomes its control code; where the layout's
 // group has no Latin letter on the key, the letter of the first group counts.
-X11Key ctrl_character(const X11KeyMap& map, unsigned code, unsigned mods, uint32_t symbol,
-                      X11Key key) {
+WindowKey ctrl_character(const X11KeyMap& map, unsigned code, unsigned mods, uint32_t symbol,
+                         WindowKey key) {
     uint32_t first_group = x11_key_symbol(map, code, 0, mods);
     if (!is_letter(symbol) && is_letter(first_group)) symbol = first_group;
     if (is_letter(symbol)) {
@@ -96,7 +96,7 @@ X11Key ctrl_character(const X11KeyMap& map, unsigned code, unsigned mods, uint32
         return key;
     }
     int byte = latin1_byte(symbol);
-    if (byte < 0) return X11Key{X11_KEY_NONE, 0, false, false};
+    if (byte < 0) return WindowKey{WINDOW_KEY_NONE, 0, false, false};
     key.value = byte;
     return key;
 }
@@ -175,11 +175,11 @@ uint32_t x11_key_symbol(const X11KeyMap& map, unsigned code, unsigned group, uns
     return at < map.symbols.size() ? map.symbols[at] : NoSymbol;
 }
 
-X11Key x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state) {
-    X11Key key{X11_KEY_NONE, 0, (state & ControlMask) != 0, (state & ShiftMask) != 0};
+WindowKey x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state) {
+    WindowKey key{WINDOW_KEY_NONE, 0, (state & ControlMask) != 0, (state & ShiftMask) != 0};
     uint32_t first_level = x11_key_symbol(map, code, 0, 0);
     if (int special = find_special(ModifierSymbols, std::size(ModifierSymbols), first_level)) {
-        key.kind = X11_KEY_SPECIAL;
+        key.kind = WINDOW_KEY_SPECIAL;
         key.value = special;
         return key;
     }
@@ -187,16 +187,16 @@ X11Key x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state) {
     unsigned mods = state & map.level_mods;
     uint32_t symbol = x11_key_symbol(map, code, group, mods);
     if (symbol >= XK_F1 && symbol <= XK_F12) {
-        key.kind = X11_KEY_SPECIAL;
+        key.kind = WINDOW_KEY_SPECIAL;
         key.value = GLUT_KEY_F1 + int(symbol - XK_F1);
         return key;
     }
     if (int special = find_special(SpecialSymbols, std::size(SpecialSymbols), symbol)) {
-        key.kind = X11_KEY_SPECIAL;
+        key.kind = WINDOW_KEY_SPECIAL;
         key.value = special;
         return key;
     }
-    key.kind = X11_KEY_CHARACTER;
+    key.kind = WINDOW_KEY_CHARACTER;
     for (const CharacterSymbol& c : CharacterSymbols)
         if (c.symbol == symbol) {
             key.value = key.ctrl ? c.with_ctrl : c.character;
@@ -211,13 +211,13 @@ X11Key x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state) {
     }
     if (key.ctrl) return ctrl_character(map, code, mods, symbol, key);
     int byte = latin1_byte(symbol);
-    if (byte < 0) return X11Key{X11_KEY_NONE, 0, false, false};
+    if (byte < 0) return WindowKey{WINDOW_KEY_NONE, 0, false, false};
     key.value = byte;
     return key;
 }
 
-bool x11_key_is_modifier(const X11Key& key) {
-    return key.kind == X11_KEY_SPECIAL && key.value >= GLUT_KEY_SHIFT_L &&
+bool x11_key_is_modifier(const WindowKey& key) {
+    return key.kind == WINDOW_KEY_SPECIAL && key.value >= GLUT_KEY_SHIFT_L &&
            key.value <= GLUT_KEY_ALT_R;
 }
 

@@ -23,19 +23,12 @@
 // (which may make no Xlib call) and made again when the mapping changes.
 #pragma once
 
+#include "platform/window_system.h"
+
 #include <cstdint>
 #include <vector>
 
 struct _XDisplay;
-
-enum X11KeyKind : uint8_t { X11_KEY_NONE, X11_KEY_CHARACTER, X11_KEY_SPECIAL };
-
-struct X11Key {
-    X11KeyKind kind;
-    int value; // the character's byte, or the toolkit's special key number
-    bool ctrl;
-    bool shift;
-};
 
 // One key type of the mapping: the modifiers that choose a key's level, and which combination of
 // them gives which level (a combination not listed gives level 0).
@@ -76,12 +69,13 @@ struct X11KeyMap {
 // works it out; 0 (NoSymbol) for a key without one.
 uint32_t x11_key_symbol(const X11KeyMap& map, unsigned code, unsigned group, unsigned mods);
 
-// What the key event of key code `code` with the modifier state `state` (the event's, which holds
-// the group in bits 13 and 14) reports. Makes no Xlib call: safe inside an event converter.
-X11Key x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state);
+// The window key that the key event of key code `code` with the modifier state `state` (the
+// event's, which holds the group in bits 13 and 14) reports. Makes no Xlib call: safe inside an
+// event converter.
+WindowKey x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state);
 
 // Whether the key is one of the left and right Shift, Ctrl and Alt keys.
-bool x11_key_is_modifier(const X11Key& key);
+bool x11_key_is_modifier(const WindowKey& key);
 
 // The first key code that gives `symbol` in some group and level, or 0 when none does.
 unsigned x11_key_code_of(const X11KeyMap& map, uint32_t symbol);

@@ -138,7 +138,7 @@ TEST_F(FrameRingTest, DrawingOnlyEachChangeShowsEveryFrameExactly) {
             if (shown.size() != pixels) shown.assign(frame.pixels, frame.pixels + pixels);
             ASSERT_LE(frame.change.count, FRAME_CHANGE_RECTS);
             for (int32_t i = 0; i < frame.change.count; ++i) {
-                const FrameRect& r = frame.change.rects[i];
+                const PixelRect& r = frame.change.rects[i];
                 ASSERT_TRUE(r.left >= 0 && r.top >= 0 && r.left + r.width <= frame.width &&
                             r.top + r.height <= frame.height)
                     << "step " << step;

@@ -301,14 +301,6 @@ X11KeyMap test_key_map() {
     return map;
 }
 
-// What the window does with the X11 layer's keys.
-void report(const X11Key& key, bool press) {
-    if (key.kind == X11_KEY_CHARACTER)
-        char_key_event(key.value, key.ctrl, key.shift, press);
-    else if (key.kind == X11_KEY_SPECIAL)
-        special_key_event(key.value, press);
-}
-
 // The modifier keys of the mapping: the state bit each sets while held, and its key code.
 struct TestModifier {
     unsigned code;
@@ -335,13 +327,13 @@ void x11_type(const X11KeyMap& map, const std::vector<unsigned>& modifiers, unsi
               unsigned locks) {
     unsigned state = locks;
     for (unsigned m : modifiers) {
-        report(x11_key_translate(map, m, state), true);
+        window_key_event(x11_key_translate(map, m, state), true);
         state |= test_modifier(m).mask;
     }
-    report(x11_key_translate(map, code, state), true);
-    report(x11_key_translate(map, code, state), false);
+    window_key_event(x11_key_translate(map, code, state), true);
+    window_key_event(x11_key_translate(map, code, state), false);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
-        report(x11_key_translate(map, *m, state), false);
+        window_key_event(x11_key_translate(map, *m, state), false);
         state &= ~test_modifier(*m).mask;
     }
 }

@@ -307,7 +307,11 @@ FrameChange incremental_change(const RedrawnSpan* spans, int32_t rows, int32_t c
     return change;
 }
 
-// Steps 2 to 12 of a composition: the frame of `page`, when something visible changed.
+// Composes the frame of `page` when something visible changed: works out the frame's size,
+// reclaims released frames and gives up while the ring is full, keeps the snapshot and its
+// palette in step, decides what changed (cells, the cursor's place, visibility and shape, the
+// blink phase while something blinks), takes the next slot with a copy of the previous frame,
+// redraws the changed cells and the cursor, and publishes the slot with its change rectangles.
 void compose_page(const ImageRecord& page) {
     int32_t font = page.font;
     if (!page.is_text || page.data == nullptr || page.palette == nullptr || font < 0 ||

@@ -105,11 +105,11 @@ void display_invalidate_snapshot();
 // none. Returns null when it holds, else what is wrong. For tests.
 const char* display_ring_fault();
 
-// The display thread: a pass about every 32 ms. It leaves its loop when the window's close box was
-// used or an orderly end was requested, and then calls the stop handler; in every pass it
-// composes a frame while presentation is automatic and keeps the lock keys in step. (One pass
-// does what two passes of 16 ms did, one composing and one keeping the lock keys: the same
-// cadence of frames and of the blink with half the wake-ups.)
+// The display thread: a pass about every 32 ms, which gives about 30 frames a second and a blink
+// phase of about a quarter of a second. It leaves its loop when the window's close box was used
+// or an orderly end was requested, and then calls the stop handler; in every pass it composes a
+// frame while presentation is automatic and keeps the lock keys in step. One wake-up a pass does
+// both, so that a waiting screen wakes the thread as seldom as its frames need.
 void display_thread();
 
 // What the display thread calls when it leaves its loop: the orderly end of the process, which

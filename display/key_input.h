@@ -4,9 +4,9 @@
 //
 // The keyboard's tables expect the keys as the toolkit reports them on Windows. On X11 the
 // toolkit reports some differently, so the X11 layer beneath it takes the key events itself and
-// reports them as on Windows (platform/x11_keys.h) through char_key_event and special_key_event;
-// the toolkit's callbacks below pass on what the toolkit reports where it is the one that reads
-// the keys. Either way there is this one translation.
+// reports them as on Windows (platform/linux/x11_keys.h) through char_key_event and
+// special_key_event; the toolkit's callbacks below pass on what the toolkit reports where it is the
+// one that reads the keys. Either way there is this one translation.
 #pragma once
 
 #include "platform/window_system.h"

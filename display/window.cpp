@@ -238,8 +238,8 @@ void window_run(int argc, char** argv) {
     for (;;) platform_sleep_ms(1000);
 }
 
-// The window is woken when a frame is published, rather than looking for one every 8 ms: a
-// waiting screen then costs the main thread nothing.
+// Runs when a frame was published (the composing side wakes the window) and when a look is due,
+// so that a waiting screen, which publishes nothing, costs the main thread nothing.
 void present_frame() {
     wake_sent.store(0);
     if (frame_ring.first_pending.load() == 0) return;
@@ -279,7 +279,7 @@ void present_frame() {
 void present_tick(int) {
     presentation.tick_armed = 0;
     glutPostRedisplay();
-    // Without a way to be woken the window looks for a new frame every 8 ms, as it always did.
+    // Without a way to be woken the window looks for a new frame every 8 ms.
     if (!presentation.woken) arm_present_tick(PRESENT_INTERVAL_MS);
 }
 

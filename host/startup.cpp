@@ -64,8 +64,8 @@ bool visit_interval_timers() {
 }
 
 // With no timer armed nothing can fall due: the thread then only waits for the end, which the
-// shutdown signals through this word. It looks again every second all the same (rather than
-// every 100 ms: ten wake-ups a second for nothing on every waiting screen).
+// shutdown signals through this word, and looks again every second all the same, so that a
+// waiting screen wakes it once a second at most.
 std::atomic<uint32_t> timer_thread_wake{0};
 constexpr int IDLE_TIMER_WAIT_MS = 1000;
 

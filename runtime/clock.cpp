@@ -62,11 +62,11 @@ double rt_timer(double accuracy, int32_t accuracy_given) {
     return accuracy_given ? t : double(float(t));
 }
 
-// The untimed wait sleeps on program_wake, which every key press, a pause and the stop change,
-// rather than in 9 ms slices: the slices woke the program thread 111 times a second on the help
-// screen. A timed wait sleeps until its end, or until the word changes, and finishes with one
-// exact short sleep as before. A wake-up that nothing sent (there is none) is looked for every
-// second all the same.
+// Both waits sleep on program_wake, which every key press, a pause and the stop change, so that
+// a waiting screen wakes the program thread only when something happened. The untimed wait
+// sleeps until the word changes; a timed wait until its end or the change, and finishes with one
+// exact short sleep. Either looks again every second all the same, in case a change came
+// without its wake-up.
 void rt_sleep(int32_t seconds, int32_t seconds_given) {
     if (pending_error.load() != 0) return;
     sleep_wake.store(0);
@@ -135,7 +135,7 @@ void rt_limit(double rate) {
         }
         // Until the last few milliseconds before the pass is due, which are slept exactly, or
         // until a pause or the stop changes program_wake (keys do too, and only cost another
-        // look): two wake-ups a pass rather than one every 9 ms.
+        // look): two wake-ups a pass.
         // A stop or a pause that came before `seen` was read changes the word no more.
         if (stop_requested.load() != 0 || pause_active.load() != 0) stmt_check(0);
         clock_source.wait_ms(program_wake, seen, remaining - LIMIT_LAST_SLEEP_MS);

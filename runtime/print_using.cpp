@@ -233,7 +233,11 @@ int32_t with_commas(int32_t digits) {
     return digits > 0 ? digits + (digits - 1) / 3 : 0;
 }
 
-// Steps 1 to 4 of a fixed field: sign slot, commas, the dropped zero and the overflow.
+// Lays out a fixed field before its digits are written: whether a negative value takes a sign
+// slot of the integer positions (it does unless the field writes its own sign), how many of the
+// positions hold digits once the commas have theirs, a lone 0 before the point dropped when no
+// digit position is left for it, whether the digits overflow the field (it then widens to hold
+// them, and is marked with %), and the padding before them.
 FixedLayout lay_out_fixed(UsingField& field) {
     UsingDigits& d = using_digits;
     FixedLayout l{};
@@ -255,7 +259,8 @@ FixedLayout lay_out_fixed(UsingField& field) {
     return l;
 }
 
-// Step 6: rounds once at the first digit not written; true when the digits changed.
+// Rounds the digits once, at the first digit the field does not write; true when they changed,
+// so that the field is laid out again for the rounded digits (which may need one more place).
 bool round_fixed(const UsingField& field) {
     const UsingDigits& d = using_digits;
     int32_t kept = d.digit_count + d.digit_exp + field.fraction_positions;

@@ -29,8 +29,8 @@ unsigned indicator_bit(Display* display, const char* name) {
 }
 
 // The lock keys' indicators, followed through the keyboard extension's indicator events: a look
-// at them costs no round trip to the server (which polling every 32 ms did), only a look at the
-// connection for events that came.
+// at them costs no round trip to the server, only a look at the connection for events that came,
+// so that the display thread can look on every pass.
 struct LockKeyWatch {
     unsigned caps_lock; // the indicators' bits, looked up by name once
     unsigned num_lock;

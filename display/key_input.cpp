@@ -2,8 +2,6 @@
 
 #include "display/keyboard.h"
 
-#include <GL/freeglut.h>
-
 int32_t char_key_code(int key, bool ctrl, bool shift) {
     int32_t k = key & 0xFF;
     if (ctrl) {
@@ -21,25 +19,26 @@ int32_t special_key_code(int key) {
         int32_t code;
     };
     static constexpr SpecialKey SpecialKeys[] = {
-        {GLUT_KEY_F11, KEY_F11},
-        {GLUT_KEY_F12, KEY_F12},
-        {GLUT_KEY_LEFT, KEY_LEFT},
-        {GLUT_KEY_UP, KEY_UP},
-        {GLUT_KEY_RIGHT, KEY_RIGHT},
-        {GLUT_KEY_DOWN, KEY_DOWN},
-        {GLUT_KEY_PAGE_UP, KEY_PAGE_UP},
-        {GLUT_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
-        {GLUT_KEY_HOME, KEY_HOME},
-        {GLUT_KEY_END, KEY_END},
-        {GLUT_KEY_INSERT, KEY_INSERT},
-        {GLUT_KEY_SHIFT_L, KEY_LEFT_SHIFT},
-        {GLUT_KEY_SHIFT_R, KEY_RIGHT_SHIFT},
-        {GLUT_KEY_CTRL_L, KEY_LEFT_CTRL},
-        {GLUT_KEY_CTRL_R, KEY_RIGHT_CTRL},
-        {GLUT_KEY_ALT_L, KEY_LEFT_ALT},
-        {GLUT_KEY_ALT_R, KEY_RIGHT_ALT},
+        {SPECIAL_KEY_F11, KEY_F11},
+        {SPECIAL_KEY_F12, KEY_F12},
+        {SPECIAL_KEY_LEFT, KEY_LEFT},
+        {SPECIAL_KEY_UP, KEY_UP},
+        {SPECIAL_KEY_RIGHT, KEY_RIGHT},
+        {SPECIAL_KEY_DOWN, KEY_DOWN},
+        {SPECIAL_KEY_PAGE_UP, KEY_PAGE_UP},
+        {SPECIAL_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
+        {SPECIAL_KEY_HOME, KEY_HOME},
+        {SPECIAL_KEY_END, KEY_END},
+        {SPECIAL_KEY_INSERT, KEY_INSERT},
+        {SPECIAL_KEY_SHIFT_L, KEY_LEFT_SHIFT},
+        {SPECIAL_KEY_SHIFT_R, KEY_RIGHT_SHIFT},
+        {SPECIAL_KEY_CTRL_L, KEY_LEFT_CTRL},
+        {SPECIAL_KEY_CTRL_R, KEY_RIGHT_CTRL},
+        {SPECIAL_KEY_ALT_L, KEY_LEFT_ALT},
+        {SPECIAL_KEY_ALT_R, KEY_RIGHT_ALT},
     };
-    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) return KEY_F1 + (key - GLUT_KEY_F1) * 0x100;
+    if (key >= SPECIAL_KEY_F1 && key <= SPECIAL_KEY_F10)
+        return KEY_F1 + (key - SPECIAL_KEY_F1) * 0x100;
     for (const SpecialKey& k : SpecialKeys)
         if (k.key == key) return k.code;
     return 0;
@@ -67,22 +66,4 @@ void window_key_event(const WindowKey& key, bool press) {
         char_key_event(key.value, key.ctrl, key.shift, press);
     else if (key.kind == WINDOW_KEY_SPECIAL)
         special_key_event(key.value, press);
-}
-
-void char_key_pressed(unsigned char key, int, int) {
-    int modifiers = glutGetModifiers();
-    char_key_event(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT, true);
-}
-
-void char_key_released(unsigned char key, int, int) {
-    int modifiers = glutGetModifiers();
-    char_key_event(key, modifiers & GLUT_ACTIVE_CTRL, modifiers & GLUT_ACTIVE_SHIFT, false);
-}
-
-void special_key_pressed(int key, int, int) {
-    special_key_event(key, true);
-}
-
-void special_key_released(int key, int, int) {
-    special_key_event(key, false);
 }

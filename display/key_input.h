@@ -9,7 +9,7 @@
 // one that reads the keys. Either way there is this one translation.
 #pragma once
 
-#include "platform/window_system.h"
+#include "platform/window_keys.h"
 
 #include <cstdint>
 
@@ -28,9 +28,3 @@ void special_key_event(int key, bool press);
 
 // One press or release of a key as the window system reports it: a character or a special key.
 void window_key_event(const WindowKey& key, bool press);
-
-// The window layer's key callbacks (pointer positions are ignored).
-void char_key_pressed(unsigned char key, int x, int y);
-void char_key_released(unsigned char key, int x, int y);
-void special_key_pressed(int key, int x, int y);
-void special_key_released(int key, int x, int y);

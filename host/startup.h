@@ -14,9 +14,12 @@ struct DynString;
 
 using ProgramRoutine = void (*)();
 
-// The runtime's start routine. Sets up every subsystem in order, starts the program thread on
-// `routine` (game_main in the game), the event-timer thread and the display thread, then runs the
-// window's event loop on the calling thread. The process ends inside the display thread.
+// The runtime's start routine. Takes the program's own options off the command line
+// (host/options.h:
+// --help and --version, or a bad option, end here with the exit code to return), sets up every
+// subsystem in order, starts the program thread on `routine` (game_main in the game), the
+// event-timer thread and the display thread, then runs the window's event loop on the calling
+// thread. The process ends inside the display thread.
 int rt_main(int argc, char** argv, ProgramRoutine routine);
 
 // The start-up before the threads: the working directory, the fonts and image table, variable

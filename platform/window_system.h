@@ -24,18 +24,9 @@
 // the system, only set flags, call the keyboard's handlers or arm the toolkit's timers.
 #pragma once
 
+#include "platform/window_keys.h"
+
 #include <cstdint>
-
-enum WindowKeyKind : uint8_t { WINDOW_KEY_NONE, WINDOW_KEY_CHARACTER, WINDOW_KEY_SPECIAL };
-
-// A key as the toolkit reports it on Windows: a character's byte or a special key's number (the
-// toolkit's GLUT_KEY_ numbers), with the Ctrl and Shift states of the event.
-struct WindowKey {
-    WindowKeyKind kind;
-    int value;
-    bool ctrl;
-    bool shift;
-};
 
 struct WindowSystemHandlers {
     void (*close_request)();

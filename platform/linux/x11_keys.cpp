@@ -1,6 +1,5 @@
 #include "platform/linux/x11_keys.h"
 
-#include <GL/freeglut.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -16,24 +15,24 @@ struct SpecialSymbol {
     int key;
 };
 constexpr SpecialSymbol SpecialSymbols[] = {
-    {XK_Left, GLUT_KEY_LEFT},      {XK_KP_Left, GLUT_KEY_LEFT},
-    {XK_Up, GLUT_KEY_UP},          {XK_KP_Up, GLUT_KEY_UP},
-    {XK_Right, GLUT_KEY_RIGHT},    {XK_KP_Right, GLUT_KEY_RIGHT},
-    {XK_Down, GLUT_KEY_DOWN},      {XK_KP_Down, GLUT_KEY_DOWN},
-    {XK_Prior, GLUT_KEY_PAGE_UP},  {XK_KP_Prior, GLUT_KEY_PAGE_UP},
-    {XK_Next, GLUT_KEY_PAGE_DOWN}, {XK_KP_Next, GLUT_KEY_PAGE_DOWN},
-    {XK_Home, GLUT_KEY_HOME},      {XK_KP_Home, GLUT_KEY_HOME},
-    {XK_End, GLUT_KEY_END},        {XK_KP_End, GLUT_KEY_END},
-    {XK_Insert, GLUT_KEY_INSERT},  {XK_KP_Insert, GLUT_KEY_INSERT},
+    {XK_Left, SPECIAL_KEY_LEFT},      {XK_KP_Left, SPECIAL_KEY_LEFT},
+    {XK_Up, SPECIAL_KEY_UP},          {XK_KP_Up, SPECIAL_KEY_UP},
+    {XK_Right, SPECIAL_KEY_RIGHT},    {XK_KP_Right, SPECIAL_KEY_RIGHT},
+    {XK_Down, SPECIAL_KEY_DOWN},      {XK_KP_Down, SPECIAL_KEY_DOWN},
+    {XK_Prior, SPECIAL_KEY_PAGE_UP},  {XK_KP_Prior, SPECIAL_KEY_PAGE_UP},
+    {XK_Next, SPECIAL_KEY_PAGE_DOWN}, {XK_KP_Next, SPECIAL_KEY_PAGE_DOWN},
+    {XK_Home, SPECIAL_KEY_HOME},      {XK_KP_Home, SPECIAL_KEY_HOME},
+    {XK_End, SPECIAL_KEY_END},        {XK_KP_End, SPECIAL_KEY_END},
+    {XK_Insert, SPECIAL_KEY_INSERT},  {XK_KP_Insert, SPECIAL_KEY_INSERT},
 };
 
 // The modifier keys, by the symbol of their first level: whatever the modifiers held, the key is
 // the same key (Alt with Shift gives Meta on many layouts).
 constexpr SpecialSymbol ModifierSymbols[] = {
-    {XK_Shift_L, GLUT_KEY_SHIFT_L},  {XK_Shift_R, GLUT_KEY_SHIFT_R},
-    {XK_Control_L, GLUT_KEY_CTRL_L}, {XK_Control_R, GLUT_KEY_CTRL_R},
-    {XK_Alt_L, GLUT_KEY_ALT_L},      {XK_Alt_R, GLUT_KEY_ALT_R},
-    {XK_Meta_L, GLUT_KEY_ALT_L},     {XK_Meta_R, GLUT_KEY_ALT_R},
+    {XK_Shift_L, SPECIAL_KEY_SHIFT_L},  {XK_Shift_R, SPECIAL_KEY_SHIFT_R},
+    {XK_Control_L, SPECIAL_KEY_CTRL_L}, {XK_Control_R, SPECIAL_KEY_CTRL_R},
+    {XK_Alt_L, SPECIAL_KEY_ALT_L},      {XK_Alt_R, SPECIAL_KEY_ALT_R},
+    {XK_Meta_L, SPECIAL_KEY_ALT_L},     {XK_Meta_R, SPECIAL_KEY_ALT_R},
 };
 
 // Keys whose character is a control code or a keypad symbol, with the byte they give and the one
@@ -188,7 +187,7 @@ WindowKey x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state)
     uint32_t symbol = x11_key_symbol(map, code, group, mods);
     if (symbol >= XK_F1 && symbol <= XK_F12) {
         key.kind = WINDOW_KEY_SPECIAL;
-        key.value = GLUT_KEY_F1 + int(symbol - XK_F1);
+        key.value = SPECIAL_KEY_F1 + int(symbol - XK_F1);
         return key;
     }
     if (int special = find_special(SpecialSymbols, std::size(SpecialSymbols), symbol)) {
@@ -217,8 +216,8 @@ WindowKey x11_key_translate(const X11KeyMap& map, unsigned code, unsigned state)
 }
 
 bool x11_key_is_modifier(const WindowKey& key) {
-    return key.kind == WINDOW_KEY_SPECIAL && key.value >= GLUT_KEY_SHIFT_L &&
-           key.value <= GLUT_KEY_ALT_R;
+    return key.kind == WINDOW_KEY_SPECIAL && key.value >= SPECIAL_KEY_SHIFT_L &&
+           key.value <= SPECIAL_KEY_ALT_R;
 }
 
 unsigned x11_key_code_of(const X11KeyMap& map, uint32_t symbol) {

@@ -23,7 +23,7 @@
 // (which may make no Xlib call) and made again when the mapping changes.
 #pragma once
 
-#include "platform/window_system.h"
+#include "platform/window_keys.h"
 
 #include <cstdint>
 #include <vector>

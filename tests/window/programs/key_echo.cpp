@@ -21,11 +21,10 @@
 // appears over a window that has the keyboard (under wine a box that appeared before the window
 // took the keyboard gets no keys).
 //
-// "--scale N" before the other arguments asks the window for scale N, as the game's own option
-// does; it is taken off before the runtime sees the arguments.
+// The program's own options are the game's: "--scale N" asks the window for scale N; they are
+// taken off before the runtime sees the arguments.
 #include "display/frames.h"
 #include "display/keyboard.h"
-#include "display/window.h"
 #include "host/startup.h"
 #include "platform/threads.h"
 #include "runtime/clock.h"
@@ -184,10 +183,5 @@ void key_echo_main() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && strcmp(argv[1], "--scale") == 0) {
-        window_set_requested_scale(atoi(argv[2]));
-        argv[2] = argv[0];
-        return rt_main(argc - 2, argv + 2, key_echo_main);
-    }
     return rt_main(argc, argv, key_echo_main);
 }

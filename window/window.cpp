@@ -1,4 +1,4 @@
-#include "display/window.h"
+#include "window/window.h"
 
 #include "display/frames.h"
 #include "display/key_input.h"
@@ -7,6 +7,7 @@
 #include "platform/threads.h"
 #include "platform/window_system.h"
 #include "runtime/flags.h"
+#include "window/key_callbacks.h"
 
 #include <GL/freeglut.h>
 #include <GL/glext.h> // GL_BGRA, beyond the GL 1.1 of some systems' headers

@@ -1,6 +1,7 @@
 #include "display/frames.h"
 
 #include "display/keyboard.h"
+#include "platform/clocks.h"
 #include "platform/threads.h"
 #include "runtime/exits.h"
 #include "runtime/flags.h"
@@ -66,8 +67,13 @@ uint32_t seen_screen_generation = 0;
 DisplayStopHandler stop_handler = nullptr;
 std::atomic<FramePublishedHandler> published_handler{nullptr}; // set by the window
 
-// The display thread's pass: one composition, the blink's count and the lock keys.
+// The display thread's pass: one composition, the blink's count and the lock keys. Passes keep a
+// grid of this interval; a pass that comes too late to keep it starts a new one.
 constexpr int DISPLAY_PASS_MS = 32;
+
+// Changed by display_now when presentation switches to manual: the display thread, asleep until
+// its next pass, then composes the frame the program waits for at once.
+std::atomic<uint32_t> display_wake{0};
 
 // --- The ring -----------------------------------------------------------------------------------
 
@@ -456,6 +462,8 @@ void display_release_older(int32_t newest) {
 void display_now() {
     if (auto_display.load() != DISPLAY_MANUAL) {
         auto_display.store(DISPLAY_SWITCHING);
+        display_wake.store(display_wake.load() + 1);
+        platform_wake_word(display_wake);
         while (auto_display.load() != DISPLAY_MANUAL) {
             // A display thread that is shutting down composes no more: park instead of waiting.
             if (stop_requested.load() != 0) rt_exit_thread();
@@ -504,9 +512,20 @@ const char* display_ring_fault() {
 
 void display_thread() {
     platform_name_thread("display");
+    int64_t next_pass = platform_monotonic_ms() + DISPLAY_PASS_MS;
     for (;;) {
         if (exit_requests.load() != 0) break;
-        platform_sleep_ms(DISPLAY_PASS_MS);
+        // A switch to manual is served at once, between the passes: its frame is composed now,
+        // and the pass grid, which times the blink, stays as it is.
+        uint32_t seen = display_wake.load();
+        if (auto_display.load() == DISPLAY_SWITCHING) compose_frame();
+        int64_t now = platform_monotonic_ms();
+        if (now < next_pass) {
+            platform_wait_word(display_wake, seen, int(next_pass - now));
+            continue;
+        }
+        next_pass =
+            now - next_pass < DISPLAY_PASS_MS ? next_pass + DISPLAY_PASS_MS : now + DISPLAY_PASS_MS;
         if (close_requested.load() != 0) break;
         if (auto_display.load() != DISPLAY_MANUAL) compose_frame();
         frame_counter.store(frame_counter.load() + 1);

@@ -86,8 +86,8 @@ void compose_frame();
 void display_release_older(int32_t newest);
 
 // Presents the display page now (program thread). The first call while presentation is
-// automatic switches it to manual: it waits until the display thread has composed one more frame.
-// Later calls compose on the calling thread.
+// automatic switches it to manual: it wakes the display thread, which composes one more frame at
+// once, and waits for it. Later calls compose on the calling thread.
 void display_now();
 
 // Presentation becomes automatic again.
@@ -105,11 +105,11 @@ void display_invalidate_snapshot();
 // none. Returns null when it holds, else what is wrong. For tests.
 const char* display_ring_fault();
 
-// The display thread: a pass about every 32 ms, which gives about 30 frames a second and a blink
-// phase of about a quarter of a second. It leaves its loop when the window's close box was used
-// or an orderly end was requested, and then calls the stop handler; in every pass it composes a
-// frame while presentation is automatic and keeps the lock keys in step. One wake-up a pass does
-// both, so that a waiting screen wakes the thread as seldom as its frames need.
+// The display thread: a pass every 32 ms, which gives about 30 frames a second and a blink phase
+// of about a quarter of a second. In every pass it composes a frame while presentation is
+// automatic and keeps the lock keys in step; between its passes it composes the frame that a
+// switch to manual presentation waits for. It leaves its loop when the window's close box was used
+// or an orderly end was requested, and then calls the stop handler.
 void display_thread();
 
 // What the display thread calls when it leaves its loop: the orderly end of the process, which

@@ -54,6 +54,12 @@ void window_system_prepare();
 // window.
 bool window_system_install(const WindowSystemHandlers& handlers);
 
+// What the window's first picture does not need, done once it has been shown: with X11 the
+// keyboard mapping is read (key events wait for it until then, and are reported now) and the
+// connection of the wake-up is opened. Until then window_system_can_wake is false. On the thread
+// of the event loop, never in a handler.
+void window_system_complete();
+
 // Reads the keyboard mapping again after keymap_changed, then reports the key events that waited
 // for it. On the thread of the event loop, never in a handler.
 void window_system_refresh_keymap();

@@ -42,9 +42,7 @@ struct WindowSize {
 };
 WindowSize window_size = {640, 400}; // as last reported to window_resized
 uint8_t resized = 0;                 // set by window_resized, cleared by present_frame
-// The newest frame must be drawn again although it was drawn: the window's picture was damaged,
-// or the last drawing followed a resize. OpenGL's buffers take a new window size only at a swap,
-// so the first drawing after a resize may still land in buffers of the old size.
+// The newest frame must be drawn again although it was drawn: the window's picture was damaged.
 uint8_t redraw = 0;
 
 int32_t requested_scale = 0; // as window_set_requested_scale recorded it; 0: from the desktop
@@ -60,8 +58,9 @@ struct Presentation {
     uint8_t back_complete; // the back buffer holds the whole picture the window shows
     uint8_t tick_armed;    // present_tick is due
     uint8_t woken;         // published frames wake the window; else it looks every 8 ms
+    uint8_t complete;      // the window's set-up is complete (after its first picture)
 };
-Presentation presentation = {0, 1, 0, 0, 0};
+Presentation presentation = {0, 1, 0, 0, 0, 0};
 
 // Set by the composing side when it wakes the window, cleared by present_frame: frames published
 // meanwhile need no wake-up of their own.
@@ -148,9 +147,18 @@ void install_window_system() {
     message_box_set_scale(scale);
     place_on_screen(TEXT_FRAME_WIDTH * scale, TEXT_FRAME_HEIGHT * scale);
     presentation.partial = present_partially();
+    arm_present_tick(0); // a frame composed before the window was there
+}
+
+// What the first picture does not need comes after it: the window system completes its set-up
+// (with X11 the keyboard mapping, for which keys wait until then, and the wake-up's connection),
+// and from then on published frames wake the window.
+void complete_set_up() {
+    presentation.complete = 1;
+    window_system_complete();
     presentation.woken = window_system_can_wake();
     if (presentation.woken) display_set_published_handler(frame_published);
-    arm_present_tick(0); // a frame composed before the window could be woken
+    arm_present_tick(0); // a frame published before the wake-up was there
 }
 
 // The GL's state for drawing frames: window pixels, the origin at the top left.
@@ -262,19 +270,23 @@ void present_frame() {
     if (pause_active.load() != 0) {
         presentation.whole_next = 1;
         arm_present_tick(PRESENT_INTERVAL_MS);
+        if (!presentation.complete) complete_set_up();
         return;
     }
     frame.drawn.store(1, std::memory_order_release);
     bool whole = !presentation.partial || presentation.whole_next || redraw || after_resize;
-    redraw = after_resize;
-    if (redraw) arm_present_tick(PRESENT_INTERVAL_MS);
+    redraw = 0;
     presentation.whole_next = 0;
+    // The GL's buffers take a new size of the window only at a swap: one swap of the undrawn
+    // buffers first, so that the frame is drawn once, into buffers of the window's size.
+    if (after_resize) glutSwapBuffers();
     prepare_drawing();
     if (whole)
         present_whole(frame);
     else
         present_change(frame);
     display_release_older(frame_ring.newest.load(std::memory_order_acquire));
+    if (!presentation.complete) complete_set_up();
 }
 
 void present_tick(int) {

@@ -61,6 +61,7 @@ struct HookState {
     int xkb_event_base;
     X11KeyMap keymap;
     bool keymap_stale;       // the mapping changed and has not been read again yet
+    bool keymap_read;        // a mapping has been read at least once
     uint32_t keymap_changes; // counts the changes seen, so that a read can tell it missed one
     WaitingKey waiting[WAITING_KEYS];
     int waiting_count;
@@ -216,19 +217,23 @@ Bool convert_expose(Display* display, XEvent* event, xEvent* wire) {
 // Reads the keyboard mapping, and the Pause and Break keys in it.
 bool load_keymap() {
     if (!x11_key_map_load(hooks.display, hooks.keymap)) return false;
+    hooks.keymap_read = true;
     hooks.pause_keycode = KeyCode(x11_key_code_of(hooks.keymap, XK_Pause));
     hooks.break_keycode = KeyCode(x11_key_code_of(hooks.keymap, XK_Break));
     return true;
 }
 
 // Takes every key event from now on: with the keyboard extension, which gives the mapping, tells
-// of its changes and lets a held key repeat as presses alone. False without it.
+// of its changes and lets a held key repeat as presses alone. False without it. The mapping itself
+// is read once the window shows its first picture (window_system_complete): key events wait for
+// it until then.
 bool take_keys(Display* display) {
     int opcode = 0, error_base = 0;
     int major = XkbMajorVersion, minor = XkbMinorVersion;
     if (!XkbQueryExtension(display, &opcode, &hooks.xkb_event_base, &error_base, &major, &minor) ||
-        !XkbUseExtension(display, &major, &minor) || !load_keymap())
+        !XkbUseExtension(display, &major, &minor))
         return false;
+    hooks.keymap_stale = true;
     unsigned changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     XkbSelectEvents(display, XkbUseCoreKbd, changes, changes);
     Bool detectable = False;
@@ -290,7 +295,6 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
     // Key events read before the converters were there are taken out of the queue too.
     while (hooks.take_keys && XCheckIfEvent(display, &event, key_event_predicate, nullptr))
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
-    wake_display.store(XOpenDisplay(DisplayString(display)));
     hooks.copy_sub_buffer = find_copy_sub_buffer(display);
     // The class by which desktops match the window with the game's menu entry (its
     // StartupWMClass) and group its windows; the toolkit sets none.
@@ -300,12 +304,26 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
     return true;
 }
 
+void window_system_complete() {
+    if (hooks.display == nullptr || wake_display.load() != nullptr) return;
+    window_system_refresh_keymap();
+    wake_display.store(XOpenDisplay(DisplayString(hooks.display)));
+}
+
 void window_system_refresh_keymap() {
     if (!hooks.keymap_stale) return;
     for (int read = 0; read < KEYMAP_READS; ++read) {
         uint32_t changes = hooks.keymap_changes;
         load_keymap();
         if (changes == hooks.keymap_changes) break;
+    }
+    // Without a mapping ever read, the toolkit reads the keys itself from now on (the keys that
+    // waited for the mapping are lost); the Pause key is then known by the core mapping.
+    if (!hooks.keymap_read) {
+        hooks.take_keys = false;
+        hooks.pause_keycode = XKeysymToKeycode(hooks.display, XK_Pause);
+        hooks.break_keycode = XKeysymToKeycode(hooks.display, XK_Break);
+        hooks.waiting_count = 0;
     }
     hooks.keymap_stale = false;
     for (int i = 0; i < hooks.waiting_count; ++i)

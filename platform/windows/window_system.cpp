@@ -238,6 +238,9 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
     return true;
 }
 
+// The window needs nothing more once it shows its first picture.
+void window_system_complete() {}
+
 // The system's key state needs no copy of the keyboard mapping.
 void window_system_refresh_keymap() {}
 

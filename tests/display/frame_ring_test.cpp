@@ -211,6 +211,32 @@ TEST_F(FrameRingTest, DisplayNowSwitchesToManual) {
     EXPECT_EQ(child.exit_code, 0) << child.err;
 }
 
+// A switch to manual is served between the display thread's passes: its frame comes at once,
+// and the passes, which count the blink's phases, keep their grid however often the program
+// switches.
+TEST_F(FrameRingTest, SwitchesToManualLeaveThePassGridAlone) {
+    ChildResult child = run_child([] {
+        std::thread(display_thread).detach();
+        constexpr int SWITCHES = 40;
+        long long start = monotonic_ms();
+        uint32_t counted = frame_counter.load();
+        for (int i = 0; i < SWITCHES; ++i) {
+            put_cell(1, 1 + i, 'x', 0x07);
+            display_now();
+            child_check(auto_display.load() == 0, "manual after each switch");
+            child_check(cell_difference(newest_frame(), i, 0, 'x', 7, 0).empty(), "its frame");
+            display_auto();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        long long elapsed = monotonic_ms() - start;
+        long long passes = static_cast<long long>(frame_counter.load() - counted);
+        fprintf(stderr, "%d switches in %lld ms, %lld passes\n", SWITCHES, elapsed, passes);
+        child_check(passes <= elapsed / 32 + 1, "no more passes than the grid has");
+    });
+    EXPECT_TRUE(child.exited) << child.err;
+    EXPECT_EQ(child.exit_code, 0) << child.err;
+}
+
 TEST_F(FrameRingTest, DisplayNowParksWhenTheProcessIsStopping) {
     // No display thread answers: a stopping process parks the program thread instead.
     ChildResult child = run_child(

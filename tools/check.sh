@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, then builds and runs every test three times:
-# with warnings as errors; with AddressSanitizer and UndefinedBehaviorSanitizer; with
-# ThreadSanitizer. Then fuzzes: the real game's threads under random keys (in the sanitizer
-# build), and the chain-state file under libFuzzer (a clang build). Last, cross-builds for Windows
-# and runs the tests under wine. Each stage prints its time.
+# with warnings as errors (then builds the game alone as a part of another project); with
+# AddressSanitizer and UndefinedBehaviorSanitizer; with ThreadSanitizer. Then fuzzes: the real
+# game's threads under random keys (in the sanitizer build), and the chain-state file under
+# libFuzzer (a clang build). Last, cross-builds for Windows and runs the tests under wine. Each
+# stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -21,6 +22,16 @@ tools/include_circles.py
 stage "plain build and tests"
 tools/build.sh build -DES_TESTS=ON
 (cd build && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")
+
+# The game as a part of another project (tools/embed/ includes it as add_subdirectory or
+# FetchContent would): there it is not the top-level project, its tests and packaging are off,
+# and only its target is built.
+stage "the game in another project's build"
+cmake -S tools/embed -B build-embed -DES_WERROR=ON >/dev/null
+for option in ES_TESTS ES_INSTALL; do
+  grep -qx "$option:BOOL=OFF" build-embed/CMakeCache.txt || { echo "$option is on"; exit 1; }
+done
+cmake --build build-embed --target empty-streets -j"$jobs"
 
 # No leak check: variable storage and descriptor blocks are abandoned by design, never freed, and
 # the program itself ends with _exit, before any check could run.

@@ -80,11 +80,6 @@ struct Game {
     exit(1);
 }
 
-std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // Reads the window once, at whatever scale it shows the frame; false when it shows no complete
 // text screen.
 bool read_screen(Game& game) {

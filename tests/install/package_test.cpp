@@ -36,12 +36,6 @@ class PackagedGame : public ::testing::Test {
     TestProgram program{};
 };
 
-// One row as text, trailing blanks removed.
-std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 } // namespace
 
 // dpkg-shlibdeps found the libraries the program links: the C and C++ runtimes, FreeGLUT, Xlib.

@@ -99,9 +99,7 @@ class RuntimeWindow : public ::testing::Test {
 std::vector<std::string> echo_log(const TextScreen& screen, bool hits) {
     std::vector<std::string> log;
     for (int row = 3; row <= 24; ++row) {
-        std::string text =
-            hits ? screen_text(screen, row, 41, 78) : screen_text(screen, row, 1, 38);
-        text.erase(text.find_last_not_of(' ') + 1);
+        std::string text = hits ? row_text(screen, row, 41, 78) : row_text(screen, row, 1, 38);
         if (text.empty()) break;
         log.push_back(text);
     }

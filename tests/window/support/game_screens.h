@@ -36,12 +36,6 @@ inline bool press_until_ended(Display* display, TestProgram& program, int timeou
     return false;
 }
 
-// One row as text, trailing blanks removed.
-inline std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The rows `lines` take when printed from column 1: 80 characters a row, trailing blanks removed.
 inline std::vector<std::string> printed_rows(const TextBlock& block) {
     std::vector<std::string> rows;

@@ -189,7 +189,7 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
             command(leg.command);
             ASSERT_FALSE(HasFatalFailure());
             ++moves;
-            std::string counter = "Moves: " + std::to_string(moves);
+            std::string counter = moves_counter(moves);
             ASSERT_TRUE(wait_screen(
                 [&](const TextScreen& s) {
                     int row = moves_row(s);

@@ -14,6 +14,7 @@
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
+#include "tests/support/turn_screen.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
@@ -80,11 +81,6 @@ struct Game {
     exit(1);
 }
 
-std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // Reads the window once, at whatever scale it shows the frame; false when it shows no complete
 // text screen.
 bool read_screen(Game& game) {
@@ -134,7 +130,7 @@ void command(Game& game, const std::string& text) {
 
 // Waits for the turn whose counter shows `moves`, at its prompt.
 void await_turn(Game& game, int moves) {
-    std::string counter = "Moves: " + std::to_string(moves);
+    std::string counter = moves_counter(moves);
     await(
         game,
         [&](const TextScreen& s) {

@@ -6,11 +6,16 @@
 //   frame (only its change with a sub-buffer copy, and whole with a swap, which
 //   EMPTY_STREETS_WHOLE_FRAMES=1 forces) at scale 1 and at scale 2 (Xft.dpi 192 on the server),
 //   side by side in one run, so that a loaded machine shows at least their ratio;
-// - the time from the launch to the first picture of the introduction, median of several runs;
+// - the time from the launch to the first correct picture (the introduction), median and range
+//   of several launches, beside the GL stack's own cost of a first picture (gl_probe, a window
+//   that shows one colour as soon as the GL can), launched in turns with the game;
+// - the time from Enter after a command to the next turn on screen, median and 99th percentile
+//   over many turns, Enter pressed at a random moment of the editor's pass as a person's would be;
 // - the peak resident memory (VmHWM) over a whole game, read just before the last key.
-// Usage: game_bench [--seconds=S] [--runs=N] [--game=PATH]
-//   S seconds a window, 10 by default; N start-ups, 7; PATH another build of the game to measure
-//   (an earlier one, for figures before a change).
+// Usage: game_bench [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] [--figures=LIST]
+//   S seconds a window, 10 by default; N launches, 11; T turns, 120; PATH another build of the
+//   game to measure (an earlier one, for figures before a change); LIST the figures to take, of
+//   start, turns, prompt and screens (all by default).
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
@@ -24,6 +29,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -50,10 +57,16 @@ using Clock = std::chrono::steady_clock;
 // What the command line asks for.
 struct Options {
     int measure_ms = 10000;
-    int runs = 7;
+    int runs = 11;
+    int turns = 120;
     std::string game = EMPTY_STREETS_PATH;
+    std::string figures = "start,turns,prompt,screens"; // which figures, in this order
 };
 Options options;
+
+bool wanted(const char* figure) {
+    return ("," + options.figures + ",").find(std::string(",") + figure + ",") != std::string::npos;
+}
 
 // The main thread (its id is the process's), else the thread's own name: the runtime names its
 // threads "program", "display", "event-timer" and "fault"; the libraries' go by theirs.
@@ -174,15 +187,23 @@ void parse_options(int argc, char** argv) {
             options.measure_ms = int(atof(argv[i] + 10) * 1000);
         else if (strncmp(argv[i], "--runs=", 7) == 0)
             options.runs = atoi(argv[i] + 7);
+        else if (strncmp(argv[i], "--turns=", 8) == 0)
+            options.turns = atoi(argv[i] + 8);
         else if (strncmp(argv[i], "--game=", 7) == 0)
             options.game = argv[i] + 7;
+        else if (strncmp(argv[i], "--figures=", 10) == 0)
+            options.figures = argv[i] + 10;
         else {
-            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N] [--game=PATH]\n", argv[0]);
+            fprintf(stderr,
+                    "usage: %s [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] "
+                    "[--figures=start,turns,prompt,screens]\n",
+                    argv[0]);
             exit(2);
         }
     }
     options.measure_ms = std::max(options.measure_ms, 100);
     options.runs = std::max(options.runs, 1);
+    options.turns = std::max(options.turns, 1);
 }
 
 // One thread's use over a window: % of one core and wake-ups a second.
@@ -327,18 +348,132 @@ void prompt_figures(Game& game, const Options& options) {
     }
 }
 
+// The value below which a share `p` of the sorted `values` lies (the nearest rank).
+double percentile(const std::vector<double>& sorted, double p) {
+    size_t rank = size_t(std::ceil(p * double(sorted.size())));
+    return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+// From the launch of gl_probe to the first capture that shows its colour, in ms.
+double gl_probe_ms(Game& game) {
+    Clock::time_point start = Clock::now();
+    if (!program_launch(game.program, game.server, GL_PROBE_PATH, {}))
+        fail(game, "the GL probe did not start");
+    Window probe = None;
+    bool shown = wait_until(
+        [&] {
+            if (probe == None) probe = xwin_find_by_title(game.display, "GL probe", 0);
+            WindowCapture capture;
+            return probe != None && xwin_capture(game.display, probe, capture) &&
+                   capture.width == FRAME_WIDTH && capture.height == FRAME_HEIGHT &&
+                   (capture_pixel(capture, FRAME_WIDTH / 2, FRAME_HEIGHT / 2) & 0xFFFFFF) ==
+                       0xFF0000;
+        },
+        START_MS, 1);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    program_stop(game.program);
+    if (!shown) fail(game, "the GL probe showed no colour");
+    if (!wait_until([&] { return xwin_find_by_title(game.display, "GL probe", 0) == None; },
+                    REACT_MS, 10))
+        fail(game, "the probe's window outlived it");
+    return ms;
+}
+
+struct Spread {
+    double median;
+    double fastest;
+    double slowest;
+};
+
+Spread spread_of(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {percentile(times, 0.5), times.front(), times.back()};
+}
+
+// The game and the probe launched in turns, so that a change of the machine's load weighs on
+// both alike.
 void start_up_figures(Game& game, const Options& options) {
-    std::vector<double> times;
+    std::vector<double> game_times, probe_times;
     for (int run = 0; run < options.runs; ++run) {
-        times.push_back(start_up_ms(game));
+        game_times.push_back(start_up_ms(game));
+        sleep_ms(200);
+        probe_times.push_back(gl_probe_ms(game));
         sleep_ms(200);
     }
-    std::sort(times.begin(), times.end());
-    double median = times.size() % 2 ? times[times.size() / 2]
-                                     : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    printf("From launch to the introduction's first picture, median of %d runs: %.0f ms "
-           "(target below 300 ms; fastest %.0f ms, slowest %.0f ms)\n",
-           options.runs, median, times.front(), times.back());
+    Spread g = spread_of(game_times), p = spread_of(probe_times);
+    printf("From launch to the first correct picture (the introduction), %d launches:\n",
+           options.runs);
+    printf("  the game                        median %4.0f ms  (fastest %.0f, slowest %.0f)\n",
+           g.median, g.fastest, g.slowest);
+    printf("  the GL stack alone (gl_probe)   median %4.0f ms  (fastest %.0f, slowest %.0f)\n",
+           p.median, p.fastest, p.slowest);
+    printf("  => the game's own share %.0f ms (target at most 30 ms%s)\n", g.median - p.median,
+           g.median - p.median <= 30 ? "" : ", MISSED");
+    fflush(stdout);
+}
+
+// The row of the prompt ("> " and what is typed), or 0.
+int prompt_row(const TextScreen& screen) {
+    for (int row = 25; row >= 1; --row)
+        if (screen_cell(screen, row, 1).character == '>') return row;
+    return 0;
+}
+
+// The moves the turn screen shows, or -1.
+int moves_shown(const TextScreen& screen) {
+    for (int row = 1; row <= 25; ++row) {
+        std::string text = row_text(screen, row);
+        if (text.rfind("Moves: ", 0) == 0) return atoi(text.c_str() + 7);
+    }
+    return -1;
+}
+
+// From Enter after a one-letter command that only counts a move to the next turn on screen,
+// turn after turn. Enter comes at a random moment of the editor's pass (the line shows the
+// letter, then up to one pass of 33 ms goes by), as a person's key would.
+void turn_figures(Game& game, const Options& options) {
+    launch(game);
+    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
+    if (game.window == None) fail(game, "no window");
+    await(game, introduction_shows, "the introduction");
+    XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
+    XSync(game.display, False);
+    press(game);
+    await(game, countdown_shows, "the first prompt");
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> pass_moment(0, 33);
+    std::vector<double> latencies;
+    for (int turn = 0; turn < options.turns; ++turn) {
+        int moves = moves_shown(game.screen);
+        if (!xtest_type(game.display, "x")) fail(game, "could not type");
+        await(
+            game,
+            [](const TextScreen& s) {
+                int row = prompt_row(s);
+                return row != 0 && row_text(s, row) == "> X";
+            },
+            "the typed letter");
+        sleep_ms(pass_moment(random));
+        Clock::time_point enter = Clock::now();
+        press(game, XK_Return);
+        if (!wait_until(
+                [&] {
+                    return read_screen(game) && countdown_shows(game.screen) &&
+                           moves_shown(game.screen) == moves + 1 &&
+                           row_text(game.screen, prompt_row(game.screen)) == ">";
+                },
+                REACT_MS, 0))
+            fail(game, "no next turn");
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - enter).count());
+    }
+    stop(game);
+    std::sort(latencies.begin(), latencies.end());
+    double p50 = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
+    printf("From Enter to the next turn on screen, %d turns: median %.0f ms (target at most 60%s), "
+           "99th percentile %.0f ms (target at most 75%s), fastest %.0f, slowest %.0f\n",
+           options.turns, p50, p50 <= 60 ? "" : ", MISSED", p99, p99 <= 75 ? "" : ", MISSED",
+           latencies.front(), latencies.back());
     fflush(stdout);
 }
 
@@ -427,9 +562,10 @@ int main(int argc, char** argv) {
     }
     game.display = xclient_open(game.server);
     if (game.display == nullptr) fail(game, "no connection to Xvfb");
-    start_up_figures(game, options);
-    prompt_figures(game, options);
-    play_and_measure(game, options);
+    if (wanted("start")) start_up_figures(game, options);
+    if (wanted("turns")) turn_figures(game, options);
+    if (wanted("prompt")) prompt_figures(game, options);
+    if (wanted("screens")) play_and_measure(game, options);
     XCloseDisplay(game.display);
     xserver_stop(game.server);
     return 0;

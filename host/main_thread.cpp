@@ -9,6 +9,7 @@
 int rt_main(int argc, char** argv, ProgramRoutine routine) {
     ProgramOptions options = options_take(&argc, argv);
     if (options.outcome != OPTIONS_PLAY) return options_report(options);
+    window_prepare();
     window_set_requested_scale(options.scale);
     rt_start(argc, argv, routine);
     window_run(argc, argv);

@@ -223,8 +223,11 @@ void window_set_requested_scale(int32_t scale) {
     requested_scale = scale;
 }
 
-void window_run(int argc, char** argv) {
+void window_prepare() {
     window_system_prepare();
+}
+
+void window_run(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);

@@ -18,6 +18,10 @@
 // (the X server's Xft.dpi) decides.
 void window_set_requested_scale(int32_t scale);
 
+// What the window begins before the runtime sets itself up (window_system_prepare): call it
+// first, when the window is the front end.
+void window_prepare();
+
 // Creates the window titled "Untitled", registers the callbacks and runs the event loop. Does not
 // return: the process ends in the display thread.
 void window_run(int argc, char** argv);

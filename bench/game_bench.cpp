@@ -8,7 +8,8 @@
 //   side by side in one run, so that a loaded machine shows at least their ratio;
 // - the time from the launch to the first correct picture (the introduction), median and range
 //   of several launches, beside the GL stack's own cost of a first picture (gl_probe, a window
-//   that shows one colour as soon as the GL can), launched in turns with the game;
+//   that shows one colour as soon as the GL can, cleared or drawn as the game draws), launched
+//   in turns with the game;
 // - the time from Enter after a command to the next turn on screen, median and 99th percentile
 //   over many turns, Enter pressed at a random moment of the editor's pass as a person's would be;
 // - the peak resident memory (VmHWM) over a whole game, read just before the last key.
@@ -354,10 +355,10 @@ double percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
 }
 
-// From the launch of gl_probe to the first capture that shows its colour, in ms.
-double gl_probe_ms(Game& game) {
+// From the launch of gl_probe (with `args`) to the first capture that shows its colour, in ms.
+double gl_probe_ms(Game& game, const std::vector<std::string>& args) {
     Clock::time_point start = Clock::now();
-    if (!program_launch(game.program, game.server, GL_PROBE_PATH, {}))
+    if (!program_launch(game.program, game.server, GL_PROBE_PATH, args))
         fail(game, "the GL probe did not start");
     Window probe = None;
     bool shown = wait_until(
@@ -390,25 +391,31 @@ Spread spread_of(std::vector<double> times) {
     return {percentile(times, 0.5), times.front(), times.back()};
 }
 
-// The game and the probe launched in turns, so that a change of the machine's load weighs on
-// both alike.
+// The game and the probes launched in turns, so that a change of the machine's load weighs on
+// them alike.
 void start_up_figures(Game& game, const Options& options) {
-    std::vector<double> game_times, probe_times;
+    std::vector<double> game_times, clear_times, draw_times;
     for (int run = 0; run < options.runs; ++run) {
         game_times.push_back(start_up_ms(game));
         sleep_ms(200);
-        probe_times.push_back(gl_probe_ms(game));
+        clear_times.push_back(gl_probe_ms(game, {}));
+        sleep_ms(200);
+        draw_times.push_back(gl_probe_ms(game, {"--draw"}));
         sleep_ms(200);
     }
-    Spread g = spread_of(game_times), p = spread_of(probe_times);
+    Spread g = spread_of(game_times), c = spread_of(clear_times), d = spread_of(draw_times);
     printf("From launch to the first correct picture (the introduction), %d launches:\n",
            options.runs);
-    printf("  the game                        median %4.0f ms  (fastest %.0f, slowest %.0f)\n",
-           g.median, g.fastest, g.slowest);
-    printf("  the GL stack alone (gl_probe)   median %4.0f ms  (fastest %.0f, slowest %.0f)\n",
-           p.median, p.fastest, p.slowest);
-    printf("  => the game's own share %.0f ms (target at most 30 ms%s)\n", g.median - p.median,
-           g.median - p.median <= 30 ? "" : ", MISSED");
+    auto row = [](const char* what, const Spread& s) {
+        printf("  %-44s median %4.0f ms  (fastest %.0f, slowest %.0f)\n", what, s.median, s.fastest,
+               s.slowest);
+    };
+    row("the game", g);
+    row("the GL stack alone (gl_probe: one colour)", c);
+    row("the GL stack's first drawing (gl_probe --draw)", d);
+    printf("  => the game's own share: %.0f ms over the GL stack alone (target at most 30 ms%s), "
+           "%.0f ms over its first drawing\n",
+           g.median - c.median, g.median - c.median <= 30 ? "" : ", MISSED", g.median - d.median);
     fflush(stdout);
 }
 

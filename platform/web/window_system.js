@@ -36,6 +36,7 @@ var LibraryWebWindow = {
     pauseWasBreak: false,
     locks: 0,
     listening: false,
+    shown: false,
 
     special: {
       F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
@@ -355,9 +356,14 @@ var LibraryWebWindow = {
 
   // The 2D canvas shows what was put into it; WebGL draws the texture, which holds the whole
   // picture, as one quad.
+  // The first picture is marked for the page's timing (performance.mark), which web_bench reads.
   web_window_show: function() {
     var gl = WebWindow.gl;
     if (gl) gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    if (!WebWindow.shown) {
+      WebWindow.shown = true;
+      performance.mark('first-picture');
+    }
   },
 };
 

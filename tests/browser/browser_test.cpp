@@ -210,7 +210,7 @@ TEST_F(GameInBrowser, ServedWithoutTheHeadersThePageIsolatesItselfAndPlays) {
 
 // The keys a browser would take for itself reach the game: the page neither reloads (F5, Ctrl+R),
 // nor moves the focus (Tab), nor goes back (Backspace), nor goes full screen (F11); the editor
-// takes Backspace, letters and Enter as on the desktop.
+// takes Backspace, letters and Enter as on the desktop, and a letter with Ctrl as the letter.
 TEST_F(GameInBrowser, TheEditorKeysAndTheKeysTheBrowserWouldTakeReachTheGame) {
     start_game();
     ASSERT_FALSE(HasFatalFailure());
@@ -226,6 +226,11 @@ TEST_F(GameInBrowser, TheEditorKeysAndTheKeysTheBrowserWouldTakeReachTheGame) {
         ASSERT_TRUE(browser_key(browser, key)) << browser.error;
     ASSERT_TRUE(browser_key(browser, "r", {wd_key::Control}));
     ASSERT_TRUE(browser_key(browser, "l", {wd_key::Control}));
+    ASSERT_TRUE(
+        wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0, "LORL"); }, react_ms))
+        << turn_screen_is(screen, 1, 0, "LORL").message();
+    ASSERT_TRUE(browser_key(browser, wd_key::Backspace));
+    ASSERT_TRUE(browser_key(browser, wd_key::Backspace));
     ASSERT_TRUE(browser_type(browser, "ok"));
     ASSERT_TRUE(
         wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0, "LOOK"); }, react_ms))

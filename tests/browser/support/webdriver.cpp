@@ -402,8 +402,7 @@ bool browser_key(Browser& browser, const std::string& key,
     for (const std::string& m : modifiers) actions.push_back({KeyAction::DOWN, m});
     actions.push_back({KeyAction::DOWN, key});
     actions.push_back({KeyAction::UP, key});
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
-        actions.push_back({KeyAction::UP, *m});
+    for (const std::string& m : modifiers) actions.push_back({KeyAction::UP, m});
     return browser_keys(browser, actions);
 }
 

@@ -93,7 +93,8 @@ struct KeyAction {
 // Performs the actions in order, as one input source, then releases whatever is still down.
 bool browser_keys(Browser& browser, const std::vector<KeyAction>& actions);
 
-// Presses and releases `key` with the modifiers (wd_key values) held around it.
+// Presses and releases `key` with the modifiers (wd_key values) held around it: pressed in order
+// before it, released in the same order after it, as the window tests' XTest keys are.
 bool browser_key(Browser& browser, const std::string& key,
                  const std::vector<std::string>& modifiers = {});
 

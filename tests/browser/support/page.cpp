@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -18,7 +20,8 @@ namespace {
 constexpr int STOP_GRACE_MS = 2000;
 
 // The canvas copied into a 2D canvas of its size (a WebGL canvas keeps its picture for this) and
-// sent as "width height base64-of-RGBA".
+// sent small: "width height colour,colour,...;" and then the pixels row by row as runs, each a
+// letter for the colour's place in the list (A for the first) and the run's length.
 constexpr char CAPTURE_SCRIPT[] = R"(
 var c = document.getElementById('screen');
 if (!c || !window.Module || !Module.calledRun || !c.width) return '';
@@ -27,47 +30,20 @@ t.width = c.width;
 t.height = c.height;
 var x = t.getContext('2d');
 x.drawImage(c, 0, 0);
-var d = x.getImageData(0, 0, t.width, t.height).data;
-var s = '';
-for (var i = 0; i < d.length; i += 0x8000)
-  s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-return t.width + ' ' + t.height + ' ' + btoa(s);
+var d = new Uint32Array(x.getImageData(0, 0, t.width, t.height).data.buffer);
+var colours = [], index = new Map(), runs = [], last = -1, length = 0;
+for (var i = 0; i < d.length; ++i) {
+  var v = d[i];
+  if (v === last) { ++length; continue; }
+  if (length) runs.push(String.fromCharCode(65 + index.get(last)) + length);
+  if (!index.has(v)) { index.set(v, colours.length); colours.push(v); }
+  last = v;
+  length = 1;
+}
+if (length) runs.push(String.fromCharCode(65 + index.get(last)) + length);
+if (colours.length > 58) return '';
+return t.width + ' ' + t.height + ' ' + colours.join(',') + ';' + runs.join('');
 )";
-
-int base64_digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-std::vector<uint8_t> base64_decode(const std::string& text, size_t from) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve((text.size() - from) / 4 * 3);
-    uint32_t bits = 0;
-    int count = 0;
-    for (size_t i = from; i < text.size(); ++i) {
-        int d = base64_digit(text[i]);
-        if (d < 0) continue;
-        bits = (bits << 6) | uint32_t(d);
-        if (++count == 4) {
-            bytes.push_back(uint8_t(bits >> 16));
-            bytes.push_back(uint8_t(bits >> 8));
-            bytes.push_back(uint8_t(bits));
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count == 3) {
-        bytes.push_back(uint8_t(bits >> 10));
-        bytes.push_back(uint8_t(bits >> 2));
-    } else if (count == 2) {
-        bytes.push_back(uint8_t(bits >> 4));
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -128,14 +104,29 @@ bool page_capture(Browser& browser, WindowCapture& capture) {
     int width = 0, height = 0, used = 0;
     if (sscanf(text.c_str(), "%d %d %n", &width, &height, &used) < 2 || width <= 0 || height <= 0)
         return false;
-    std::vector<uint8_t> rgba = base64_decode(text, size_t(used));
-    if (rgba.size() != size_t(width) * size_t(height) * 4) return false;
+    size_t end_of_colours = text.find(';', size_t(used));
+    if (end_of_colours == std::string::npos) return false;
+    // The canvas's pixels are RGBA in memory, read here as the numbers 0xAABBGGRR.
+    std::vector<uint32_t> colours;
+    for (const char* at = text.c_str() + used; *at != ';';) {
+        char* end = nullptr;
+        uint32_t abgr = uint32_t(strtoul(at, &end, 10));
+        colours.push_back((abgr & 0xFF) << 16 | (abgr & 0xFF00) | ((abgr >> 16) & 0xFF));
+        at = *end == ',' ? end + 1 : end;
+    }
     capture = WindowCapture{width, height, 2, {}};
-    capture.pixels.resize(size_t(width) * size_t(height));
-    for (size_t i = 0; i < capture.pixels.size(); ++i)
-        capture.pixels[i] = uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 |
-                            uint32_t(rgba[i * 4 + 2]);
-    return true;
+    capture.pixels.reserve(size_t(width) * size_t(height));
+    for (const char* at = text.c_str() + end_of_colours + 1; *at != '\0';) {
+        size_t colour = size_t(*at - 'A');
+        char* end = nullptr;
+        unsigned long length = strtoul(at + 1, &end, 10);
+        if (colour >= colours.size() || end == at + 1 ||
+            capture.pixels.size() + length > size_t(width) * size_t(height))
+            return false;
+        capture.pixels.insert(capture.pixels.end(), length, colours[colour]);
+        at = end;
+    }
+    return capture.pixels.size() == size_t(width) * size_t(height);
 }
 
 bool page_screen_wait(Browser& browser, TextScreen& screen,

@@ -37,6 +37,8 @@ var LibraryWebWindow = {
     locks: 0,
     listening: false,
     shown: false,
+    pictureWidth: 0,
+    pictureHeight: 0,
 
     special: {
       F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
@@ -320,7 +322,9 @@ var LibraryWebWindow = {
   web_window_begin_drawing: function(width, height, scale) {
     var frameWidth = Math.floor(width / scale), frameHeight = Math.floor(height / scale);
     var canvas = WebWindow.canvas;
-    if (canvas.width == frameWidth && canvas.height == frameHeight) return;
+    if (WebWindow.pictureWidth == frameWidth && WebWindow.pictureHeight == frameHeight) return;
+    WebWindow.pictureWidth = frameWidth;
+    WebWindow.pictureHeight = frameHeight;
     canvas.width = frameWidth;
     canvas.height = frameHeight;
     var gl = WebWindow.gl;

@@ -276,9 +276,12 @@ var LibraryWebWindow = {
     WebWindow.canvas = Module['canvas'] || document.getElementById('screen');
     WebWindow.presenter = Module['presenter'] == 'webgl' ? 'webgl' : '2d';
     if (WebWindow.presenter == 'webgl') WebWindow.gl = WebWindow.makeGl();
+    // The 2D canvas is desynchronized: its changes reach the screen without a frame of the page's
+    // own, which at the prompt's 30 frames a second takes the browser's compositing about a third
+    // less of the processor (web_bench).
     if (!WebWindow.gl) {
       WebWindow.presenter = '2d';
-      WebWindow.context = WebWindow.canvas.getContext('2d', {alpha: false});
+      WebWindow.context = WebWindow.canvas.getContext('2d', {alpha: false, desynchronized: true});
     }
     Module['presenter'] = WebWindow.presenter;
     _web_window_resize(width, height);

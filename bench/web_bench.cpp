@@ -65,11 +65,6 @@ void parse_options(int argc, char** argv) {
     options.runs = std::max(options.runs, 1);
 }
 
-[[noreturn]] void give_up(const std::string& what) {
-    fprintf(stderr, "web_bench: %s\n", what.c_str());
-    exit(1);
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t n = values.size();
@@ -116,6 +111,18 @@ struct PageRun {
     Browser browser;
     TextScreen screen{};
 };
+
+// The page's server and browser, stopped when the benchmark gives up.
+PageRun* current_run = nullptr;
+
+[[noreturn]] void give_up(const std::string& what) {
+    fprintf(stderr, "web_bench: %s\n", what.c_str());
+    if (current_run != nullptr) {
+        browser_stop(current_run->browser);
+        page_stop(current_run->server);
+    }
+    exit(1);
+}
 
 void end_page(PageRun& run) {
     browser_stop(run.browser);
@@ -285,6 +292,7 @@ int main(int argc, char** argv) {
         give_up("no page in " + options.page + ": build it with tools/web.sh, or give --page");
     size_figures();
     PageRun run;
+    current_run = &run;
     if (!page_serve(run.server, SERVE_WEB_PATH, options.page, true)) give_up("no page server");
     first_picture_figures(run);
     printf("CPU of all the browser's processes, in %% of one core, median of %d windows of "

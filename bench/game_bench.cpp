@@ -17,10 +17,10 @@
 //   S seconds a window, 10 by default; N launches, 11; T turns, 120; PATH another build of the
 //   game to measure (an earlier one, for figures before a change); LIST the figures to take, of
 //   start, turns, prompt and screens (all by default).
+#include "bench/game_in_window.h"
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
-#include "tests/support/turn_screen.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
@@ -46,10 +46,6 @@
 
 namespace {
 
-constexpr int START_MS = 10000;
-constexpr int REACT_MS = 10000;
-constexpr int SETTLE_MS = 1000;
-constexpr int WINDOWS = 3; // measuring windows a screen; their median is the figure
 constexpr double WAITING_TARGET_PERCENT = 1.5;
 constexpr double WAITING_TARGET_WAKEUPS = 170;
 
@@ -69,92 +65,7 @@ bool wanted(const char* figure) {
     return ("," + options.figures + ",").find(std::string(",") + figure + ",") != std::string::npos;
 }
 
-// The main thread (its id is the process's), else the thread's own name: the runtime names its
-// threads "program", "display", "event-timer" and "fault"; the libraries' go by theirs.
-std::string thread_role(pid_t pid, int tid, const ThreadUse& use) {
-    return tid == pid ? "main" : use.name;
-}
-
 // ---- The game on the server ---------------------------------------------------------------
-
-struct Game {
-    XServer server{};
-    Display* display = nullptr;
-    TestProgram program{};
-    Window window = None;
-    TextScreen screen{};
-};
-
-[[noreturn]] void fail(Game& game, const std::string& what) {
-    fprintf(stderr, "game_bench: %s\n", what.c_str());
-    for (int row = 1; row <= 25 && game.screen.cells.size() == 2000; ++row)
-        fprintf(stderr, "  %2d|%s\n", row, screen_text(game.screen, row).c_str());
-    program_stop(game.program);
-    if (game.display) XCloseDisplay(game.display);
-    xserver_stop(game.server);
-    exit(1);
-}
-
-// Reads the window once, at whatever scale it shows the frame; false when it shows no complete
-// text screen.
-bool read_screen(Game& game) {
-    WindowCapture capture;
-    if (!xwin_capture(game.display, game.window, capture)) return false;
-    int scale = capture_frame_scale(capture);
-    if (scale == 0) return false;
-    game.screen = screen_read(scale == 1 ? capture : capture_unscaled(capture, scale));
-    return game.screen.error.empty();
-}
-
-void await(Game& game, const std::function<bool(const TextScreen&)>& ready, const char* what) {
-    if (!wait_until([&] { return read_screen(game) && ready(game.screen); }, REACT_MS, 10))
-        fail(game, std::string("timed out waiting for ") + what);
-}
-
-bool countdown_shows(const TextScreen& screen) {
-    return screen_cell(screen, 2, 36).character == ':';
-}
-
-bool introduction_shows(const TextScreen& screen) {
-    return row_text(screen, 3) == IntroductionText.lines[0];
-}
-
-void launch(Game& game, const std::vector<std::string>& environment = {}) {
-    if (!program_launch(game.program, game.server, options.game, {}, environment))
-        fail(game, "the game did not start");
-}
-
-// Ends the game and waits until its window has gone, so that the next launch finds its own.
-void stop(Game& game) {
-    program_stop(game.program);
-    if (!wait_until([&] { return xwin_find_by_title(game.display, "Untitled", 0) == None; },
-                    REACT_MS, 10))
-        fail(game, "the window outlived its program");
-}
-
-void press(Game& game, unsigned long keysym = XK_space) {
-    if (!xtest_key(game.display, keysym)) fail(game, "no key");
-}
-
-// Types a command and Enter once the prompt is there.
-void command(Game& game, const std::string& text) {
-    await(game, countdown_shows, "the prompt");
-    if (!xtest_type(game.display, text + "\n")) fail(game, "could not type " + text);
-}
-
-// Waits for the turn whose counter shows `moves`, at its prompt.
-void await_turn(Game& game, int moves) {
-    std::string counter = moves_counter(moves);
-    await(
-        game,
-        [&](const TextScreen& s) {
-            if (!countdown_shows(s)) return false;
-            for (int row = 1; row <= 25; ++row)
-                if (row_text(s, row) == counter) return true;
-            return false;
-        },
-        "the next turn");
-}
 
 // A player on the shortest way: where they are, how many descriptions they have seen, and how
 // far along the way they are.
@@ -207,71 +118,9 @@ void parse_options(int argc, char** argv) {
     options.turns = std::max(options.turns, 1);
 }
 
-// One thread's use over a window: % of one core and wake-ups a second.
-struct ThreadFigure {
-    std::string role;
-    double percent;
-    double wakeups;
-};
-
-// The whole process over one window of time, and each thread (threads of one name together).
-struct CpuWindow {
-    double percent;
-    double wakeups;
-    std::vector<ThreadFigure> threads;
-};
-
-CpuWindow cpu_window(Game& game, int ms) {
-    pid_t pid = game.program.pid;
-    std::map<int, ThreadUse> before = proc_thread_use(pid);
-    Clock::time_point start = Clock::now();
-    sleep_ms(ms);
-    std::map<int, ThreadUse> after = proc_thread_use(pid);
-    double elapsed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (before.empty() || after.empty()) fail(game, "the game ended while it was measured");
-    CpuWindow window{0, 0, {}};
-    for (const auto& [tid, use] : after) {
-        ThreadUse was = before.count(tid) ? before[tid] : ThreadUse{"", 0, 0};
-        std::string role = thread_role(pid, tid, use);
-        double percent = proc_percent(use.cpu_ns - was.cpu_ns, elapsed_ms);
-        double wakeups = double(use.wakeups - was.wakeups) * 1000.0 / elapsed_ms;
-        auto same = std::find_if(window.threads.begin(), window.threads.end(),
-                                 [&](const ThreadFigure& t) { return t.role == role; });
-        if (same == window.threads.end())
-            same = window.threads.insert(window.threads.end(), {role, 0, 0});
-        same->percent += percent;
-        same->wakeups += wakeups;
-        window.percent += percent;
-        window.wakeups += wakeups;
-    }
-    return window;
-}
-
-// WINDOWS windows after a moment to settle, in the order of their CPU: the middle one is the
-// figure.
-std::vector<CpuWindow> measure_windows(Game& game, const Options& options) {
-    sleep_ms(std::min(SETTLE_MS, options.measure_ms));
-    std::vector<CpuWindow> windows;
-    for (int i = 0; i < WINDOWS; ++i) windows.push_back(cpu_window(game, options.measure_ms));
-    std::sort(windows.begin(), windows.end(),
-              [](const CpuWindow& a, const CpuWindow& b) { return a.percent < b.percent; });
-    return windows;
-}
-
-// Each window's figures, to show the spread, and the median window's threads.
-void print_windows(const std::vector<CpuWindow>& windows) {
-    printf("      windows:");
-    for (const CpuWindow& w : windows) printf("  %.2f %% %.0f/s", w.percent, w.wakeups);
-    printf("\n");
-    for (const ThreadFigure& t : windows[windows.size() / 2].threads)
-        if (t.percent >= 0.005 || t.wakeups >= 0.5)
-            printf("      %-16s %6.2f %%  %6.1f wake-ups/s\n", t.role.c_str(), t.percent,
-                   t.wakeups);
-}
-
 // A screen where the game waits for the player: the median window against the targets.
 void measure_waiting(Game& game, const Options& options, const char* screen) {
-    std::vector<CpuWindow> windows = measure_windows(game, options);
+    std::vector<CpuWindow> windows = measure_windows(game, options.measure_ms);
     const CpuWindow& w = windows[windows.size() / 2];
     bool met = w.percent <= WAITING_TARGET_PERCENT && w.wakeups <= WAITING_TARGET_WAKEUPS;
     printf("  %-34s %6.2f %%  %6.1f wake-ups/s  (targets %.1f %%, %.0f/s%s)\n", screen, w.percent,
@@ -284,7 +133,7 @@ void measure_waiting(Game& game, const Options& options, const char* screen) {
 // window is looked for and read without pause, so the figure is late by at most one capture.
 double start_up_ms(Game& game) {
     Clock::time_point start = Clock::now();
-    launch(game);
+    launch(game, options.game);
     game.window = None;
     bool shown = wait_until(
         [&] {
@@ -305,7 +154,7 @@ CpuWindow prompt_window(Game& game, const Options& options, int scale, bool whol
                           scale == 1 ? "" : "Xft.dpi: " + std::to_string(96 * scale) + "\n");
     std::vector<std::string> environment;
     if (whole) environment.push_back("EMPTY_STREETS_WHOLE_FRAMES=1");
-    launch(game, environment);
+    launch(game, options.game, environment);
     game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
     if (game.window == None) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
@@ -322,7 +171,7 @@ CpuWindow prompt_window(Game& game, const Options& options, int scale, bool whol
         xclient_set_resources(game.display, "");
         return {-1, 0, {}};
     }
-    std::vector<CpuWindow> windows = measure_windows(game, options);
+    std::vector<CpuWindow> windows = measure_windows(game, options.measure_ms);
     CpuWindow w = windows[windows.size() / 2];
     printf("  scale %d, %-28s %6.2f %%  %6.1f wake-ups/s\n", scale,
            whole ? "whole frames swapped:" : "changes copied:", w.percent, w.wakeups);
@@ -439,7 +288,7 @@ int moves_shown(const TextScreen& screen) {
 // turn after turn. Enter comes at a random moment of the editor's pass (the line shows the
 // letter, then up to one pass of 33 ms goes by), as a person's key would.
 void turn_figures(Game& game, const Options& options) {
-    launch(game);
+    launch(game, options.game);
     game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
     if (game.window == None) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
@@ -489,7 +338,7 @@ void play_and_measure(Game& game, const Options& options) {
     printf("The screens where the game waits, CPU of the whole process in %% of one core and "
            "wake-ups a second of all its threads, median of %d windows of %.1f s:\n",
            WINDOWS, options.measure_ms / 1000.0);
-    launch(game);
+    launch(game, options.game);
     game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
     if (game.window == None) fail(game, "no window");
     await(game, introduction_shows, "the introduction");

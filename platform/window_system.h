@@ -1,5 +1,6 @@
-// The window system beneath the window toolkit: what the game window needs from the system that
-// the toolkit does not do, added to the toolkit's own window once it exists.
+// The window system: the window and its event loop (the toolkit's on the desktop, the page's canvas
+// in a browser), drawing frames into the window's picture, and what the game window needs from the
+// system that the toolkit does not do, added to the toolkit's own window once it exists.
 // - A close request (the close box, the system menu's Close, the window manager's request) does
 //   not destroy the window: the handler is told instead.
 // - Presses and releases of the Pause key reach the handler as Pause, or as Break when Control was
@@ -18,6 +19,8 @@
 // - The whole-number scale the desktop asks for, and the largest scale at which a frame fits the
 //   screen.
 // - Presenting a part of the back buffer, where the system's GL can.
+// - In a browser, the page's viewport stands for the screen: a change of its size or density is
+//   reported, so that the window can take another scale.
 //
 // The handlers run on the thread of the toolkit's event loop, in the middle of the system's event
 // handling (with X11 inside Xlib, which holds its lock): they must call neither this layer nor
@@ -39,7 +42,68 @@ struct WindowSystemHandlers {
     void (*keymap_changed)();
     void (*exposed)();
     void (*woken)(); // window_system_wake was called
+    // The screen's size or density changed (the page's viewport in a browser): the desktop's scale
+    // may be another now. Null for none.
+    void (*screen_changed)();
 };
+
+// ---- The window and its event loop ---------------------------------------------------------
+
+// What the event loop calls, on its own thread.
+struct WindowCallbacks {
+    void (*display)();                             // the picture is asked for
+    void (*reshape)(int width, int height);        // the client area's new size
+    void (*key)(const WindowKey& key, bool press); // a key the toolkit reports itself
+};
+
+// Creates the window titled `title`, its client area width by height window pixels at (left, top)
+// of the screen, and registers the callbacks. The toolkit takes its own options off argc and
+// argv (FreeGLUT's -display, -geometry...). On the thread that then runs the event loop.
+void window_system_open(int* argc, char** argv, const char* title, int width, int height, int left,
+                        int top, const WindowCallbacks& callbacks);
+
+// Runs the event loop. In a browser it leaves the thread to the page's own loop and does not
+// return; on the desktop it is not expected to return.
+void window_system_run();
+
+// Calls `function`(value) on the event loop's thread once ms milliseconds have passed.
+void window_system_add_timer(unsigned ms, void (*function)(int), int value);
+
+// Asks for a call of the display callback soon; calls asked for meanwhile make one.
+void window_system_post_redisplay();
+
+// Asks for a client area of width by height window pixels; the reshape callback reports it.
+void window_system_resize(int width, int height);
+
+// The screen's size in window pixels, and moving the window's top-left corner on it.
+int window_system_screen_width();
+int window_system_screen_height();
+void window_system_move(int left, int top);
+
+// ---- The picture ---------------------------------------------------------------------------
+// Frames are drawn into the window's picture (the GL's back buffer on the desktop, the canvas in
+// a browser) at a whole-number scale, each frame pixel a block of scale by scale window pixels,
+// the frame's top-left at the window's top-left; then the picture, or a part of it, is shown.
+
+// Prepares drawing into a window of width by height window pixels at `scale`: once before the
+// drawings of each presentation.
+void window_system_begin_drawing(int width, int height, int scale);
+
+// Makes the picture take the window's new size before a drawing: with the GL, whose buffers take
+// a new size only at a swap, one swap of the undrawn picture (nothing is shown yet when the window
+// first takes its size); in a browser nothing, as the canvas takes it at once.
+void window_system_take_size();
+
+// Clears the picture.
+void window_system_clear_picture();
+
+// Draws the rectangle at (left, top), width by height frame pixels, of a frame of frame_width by
+// frame_height pixels 0xAARRGGBB (row-major, top row first) into the picture.
+void window_system_draw_rect(const uint32_t* pixels, int frame_width, int frame_height, int left,
+                             int top, int width, int height);
+
+// Shows the whole picture (the GL's swap); the picture's contents are undefined afterwards.
+void window_system_show_picture();
 
 // Prepares the process for the toolkit, before the runtime sets itself up: what can begin early
 // begins. With X11 the GL's driver starts loading on a thread of its own, so that the window's
@@ -89,10 +153,10 @@ int window_system_desktop_scale();
 // whole.
 int window_system_scale_that_fits(int scale, int frame_width, int frame_height);
 
-// Whether the window's GL can copy a part of the back buffer to the screen.
+// Whether a part of the picture can be shown alone (with the GL, a copy of a part of the back
+// buffer to the screen), the picture keeping its contents.
 bool window_system_can_present_part();
 
-// Copies the rectangle of the back buffer at (left, bottom), `width` by `height` window pixels,
-// to the screen (GL's window coordinates: the origin at the bottom left). Only where
-// window_system_can_present_part.
+// Shows the rectangle of the picture at (left, bottom), `width` by `height` window pixels (GL's
+// window coordinates: the origin at the bottom left). Only where window_system_can_present_part.
 void window_system_present_part(int left, int bottom, int width, int height);

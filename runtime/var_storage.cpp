@@ -5,6 +5,7 @@
 #include "runtime/strings.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -17,13 +18,16 @@ uint8_t* var_pos;
 uint8_t* var_end;
 size_t var_block_size = FIRST_VAR_BLOCK_SIZE;
 
-// A block of var_block_size bytes becomes the current one.
+// A block of var_block_size bytes, starting on a VAR_ALIGN boundary, becomes the current one. The
+// allocator's own alignment is less on some systems (8 bytes in WebAssembly), so the block is
+// aligned here; blocks are never freed, so the address the allocator gave is not kept.
 void take_block() {
-    var_base = static_cast<uint8_t*>(malloc(var_block_size));
-    if (var_base == nullptr) {
+    uintptr_t block = reinterpret_cast<uintptr_t>(malloc(var_block_size + VAR_ALIGN - 1));
+    if (block == 0) {
         rt_error(ERROR_OUT_OF_VARIABLE_STORAGE);
         rt_exit_process(1); // not reached: the error ends the process
     }
+    var_base = reinterpret_cast<uint8_t*>((block + VAR_ALIGN - 1) & ~uintptr_t(VAR_ALIGN - 1));
     var_end = var_base + var_block_size;
 }
 

@@ -3,8 +3,9 @@
 # with warnings as errors (then builds the game alone as a part of another project); with
 # AddressSanitizer and UndefinedBehaviorSanitizer; with ThreadSanitizer. Then fuzzes: the real
 # game's threads under random keys (in the sanitizer build), and the chain-state file under
-# libFuzzer (a clang build). Last, cross-builds for Windows and runs the tests under wine. Each
-# stage prints its time.
+# libFuzzer (a clang build). Then cross-builds for Windows and runs the tests under wine. Last,
+# builds for the browser and runs its tests under node and in headless Chromium. Each stage
+# prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -82,4 +83,11 @@ echo "chain corpus: $(ls "$corpus" | wc -l) files"
 stage "Windows build (mingw-w64) and tests under wine"
 tools/windows.sh build-windows -DES_WINE_WINDOW_TESTS="$root/build/tests/windows_programs_tests"
 (cd build-windows && ctest --output-on-failure --no-tests=error --timeout 300 -j"$jobs")
+
+# The browser build: the runtime's and the screen's tests under node, and the browser tests (the
+# plain build's browser_tests) in Debian's headless Chromium through chromedriver.
+stage "web build, unit tests under node, browser tests"
+tools/install-deps.sh chromium chromium-driver
+tools/web.sh build-web -DES_BROWSER_TESTS="$root/build/tests/browser_tests"
+(cd build-web && ctest --output-on-failure --no-tests=error --timeout 900 -j"$jobs")
 stage "done"

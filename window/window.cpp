@@ -7,10 +7,7 @@
 #include "platform/threads.h"
 #include "platform/window_system.h"
 #include "runtime/flags.h"
-#include "window/key_callbacks.h"
 
-#include <GL/freeglut.h>
-#include <GL/glext.h> // GL_BGRA, beyond the GL 1.1 of some systems' headers
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -71,7 +68,7 @@ std::atomic<uint8_t> wake_sent{0};
 void arm_present_tick(unsigned ms) {
     if (presentation.tick_armed) return;
     presentation.tick_armed = 1;
-    glutTimerFunc(ms, present_tick, 0);
+    window_system_add_timer(ms, present_tick, 0);
 }
 
 void on_close_request() {
@@ -90,7 +87,7 @@ void refresh_keymap(int) {
 // mapping is read again as soon as the event loop has finished with the events it is reading (a
 // timer of no delay), and key events wait for it meanwhile.
 void on_keymap_changed() {
-    glutTimerFunc(0, refresh_keymap, 0);
+    window_system_add_timer(0, refresh_keymap, 0);
 }
 
 void on_exposed() {
@@ -113,10 +110,6 @@ void frame_published() {
     window_system_wake();
 }
 
-// The game reads no mouse state: these take the toolkit's mouse events and do nothing.
-void mouse_button_ignored(int, int, int, int) {}
-void mouse_motion_ignored(int, int) {}
-
 // Changes are presented alone where the GL can copy a part of the back buffer, unless whole frames
 // were asked for.
 bool present_partially() {
@@ -128,23 +121,35 @@ bool present_partially() {
 // Moves the window, at its usual place, far enough up and left that `width` by `height` fits the
 // screen (a large scale may otherwise put part of it beyond the edge).
 void place_on_screen(int width, int height) {
-    int left = std::max(0, std::min(WINDOW_LEFT, glutGet(GLUT_SCREEN_WIDTH) - width));
-    int top = std::max(0, std::min(WINDOW_TOP, glutGet(GLUT_SCREEN_HEIGHT) - height));
-    if (left != WINDOW_LEFT || top != WINDOW_TOP) glutPositionWindow(left, top);
+    int left = std::max(0, std::min(WINDOW_LEFT, window_system_screen_width() - width));
+    int top = std::max(0, std::min(WINDOW_TOP, window_system_screen_height() - height));
+    if (left != WINDOW_LEFT || top != WINDOW_TOP) window_system_move(left, top);
 }
 
-// What the toolkit lacks: the close request, Pause and Break, the keys as the keyboard's tables
-// expect them, the fixed frame, the wake-up; and
-// the scale, which the desktop decides unless the player asked for one, reduced to fit the
+// The scale, which the desktop decides unless the player asked for one, reduced to fit the
 // screen either way.
-void install_window_system() {
-    window_system_install({on_close_request, on_pause_key, window_key_event, on_keymap_changed,
-                           on_exposed, on_woken});
-    window_system_fix_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+void take_scale() {
     scale = window_system_scale_that_fits(requested_scale > 0 ? requested_scale
                                                               : window_system_desktop_scale(),
                                           TEXT_FRAME_WIDTH, TEXT_FRAME_HEIGHT);
     message_box_set_scale(scale);
+}
+
+// The screen changed (a browser's viewport or density): the frame is shown again at the scale
+// that now fits, which makes the window take the new size first.
+void on_screen_changed() {
+    take_scale();
+    redraw = 1;
+    arm_present_tick(0);
+}
+
+// What the toolkit lacks: the close request, Pause and Break, the keys as the keyboard's tables
+// expect them, the fixed frame, the wake-up; and the scale.
+void install_window_system() {
+    window_system_install({on_close_request, on_pause_key, window_key_event, on_keymap_changed,
+                           on_exposed, on_woken, on_screen_changed});
+    window_system_fix_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+    take_scale();
     place_on_screen(TEXT_FRAME_WIDTH * scale, TEXT_FRAME_HEIGHT * scale);
     presentation.partial = present_partially();
     arm_present_tick(0); // a frame composed before the window was there
@@ -161,33 +166,15 @@ void complete_set_up() {
     arm_present_tick(0); // a frame published before the wake-up was there
 }
 
-// The GL's state for drawing frames: window pixels, the origin at the top left.
-void prepare_drawing() {
-    for (GLenum capability :
-         {GL_TEXTURE_2D, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_MATERIAL, GL_DEPTH_TEST, GL_LIGHTING})
-        glDisable(capability);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glViewport(0, 0, window_size.width, window_size.height);
-    glOrtho(0, window_size.width, window_size.height, 0, -1, 1);
-    glPixelZoom(GLfloat(scale), GLfloat(-scale));
-}
-
-// Draws `rect` of the frame into the back buffer, each frame pixel a block of scale by scale
-// window pixels.
+// Draws `rect` of the frame into the picture, each frame pixel a block of scale by scale window
+// pixels.
 void draw_rect(const DisplayFrame& frame, const PixelRect& rect) {
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.width);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, rect.left);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, rect.top);
-    glRasterPos2f(GLfloat(rect.left * scale), GLfloat(rect.top * scale));
-    glDrawPixels(rect.width, rect.height, GL_BGRA, GL_UNSIGNED_BYTE, frame.pixels);
+    window_system_draw_rect(frame.pixels, frame.width, frame.height, rect.left, rect.top,
+                            rect.width, rect.height);
 }
 
 void draw_whole(const DisplayFrame& frame) {
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    window_system_clear_picture();
     draw_rect(frame, {0, 0, frame.width, frame.height});
 }
 
@@ -213,7 +200,7 @@ void present_change(const DisplayFrame& frame) {
 
 void present_whole(const DisplayFrame& frame) {
     draw_whole(frame);
-    glutSwapBuffers();
+    window_system_show_picture();
     presentation.back_complete = 0;
 }
 
@@ -228,23 +215,10 @@ void window_prepare() {
 }
 
 void window_run(int argc, char** argv) {
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    glutInitWindowPosition(WINDOW_LEFT, WINDOW_TOP);
-    glutCreateWindow("Untitled");
+    window_system_open(&argc, argv, "Untitled", WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_LEFT,
+                       WINDOW_TOP, {present_frame, window_resized, window_key_event});
     install_window_system();
-    glutDisplayFunc(present_frame);
-    glutKeyboardFunc(char_key_pressed);
-    glutKeyboardUpFunc(char_key_released);
-    glutSpecialFunc(special_key_pressed);
-    glutSpecialUpFunc(special_key_released);
-    glutMouseFunc(mouse_button_ignored);
-    glutMotionFunc(mouse_motion_ignored);
-    glutPassiveMotionFunc(mouse_motion_ignored);
-    glutMouseWheelFunc(mouse_button_ignored);
-    glutReshapeFunc(window_resized);
-    glutMainLoop();
+    window_system_run();
     // The loop is not expected to return; should it, the display thread ends the process.
     window_event_hook(EVENT_CLOSE, 0, 0);
     for (;;) platform_sleep_ms(1000);
@@ -264,7 +238,7 @@ void present_frame() {
     int32_t width = frame.width * scale, height = frame.height * scale;
     if (width != window_size.width || height != window_size.height) {
         window_system_fix_size(width, height);
-        glutReshapeWindow(width, height);
+        window_system_resize(width, height);
         arm_present_tick(PRESENT_INTERVAL_MS);
         return;
     }
@@ -280,10 +254,9 @@ void present_frame() {
     bool whole = !presentation.partial || presentation.whole_next || redraw || after_resize;
     redraw = 0;
     presentation.whole_next = 0;
-    // The GL's buffers take a new size of the window only at a swap: one swap of the undrawn
-    // buffers first, so that the frame is drawn once, into buffers of the window's size.
-    if (after_resize) glutSwapBuffers();
-    prepare_drawing();
+    // The frame is drawn once after a resize, into a picture of the window's new size.
+    if (after_resize) window_system_take_size();
+    window_system_begin_drawing(window_size.width, window_size.height, scale);
     if (whole)
         present_whole(frame);
     else
@@ -294,7 +267,7 @@ void present_frame() {
 
 void present_tick(int) {
     presentation.tick_armed = 0;
-    glutPostRedisplay();
+    window_system_post_redisplay();
     // Without a way to be woken the window looks for a new frame every 8 ms.
     if (!presentation.woken) arm_present_tick(PRESENT_INTERVAL_MS);
 }

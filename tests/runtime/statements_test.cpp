@@ -43,6 +43,7 @@ TEST(StatementCheck, HoldsWhilePausedAndGoesOnWhenThePauseEnds) {
 // program runs statements; the stop arrives as the shutdown sends it: stop_requested, then
 // event_pending.
 TEST(StatementCheck, ParksForGoodOnAStop) {
+    if (!child_processes_available()) GTEST_SKIP() << NO_CHILD_PROCESSES;
     for (bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
         ChildResult r = run_child([paused] {

@@ -496,6 +496,7 @@ TEST_F(StringsTest, MemoryLocksGetFreshIdsAndAreRecycled) {
 }
 
 TEST_F(StringsTest, MemoryLockIdsCountUpAcrossBlocksAndTheFreeList) {
+    if (!child_processes_available()) GTEST_SKIP() << NO_CHILD_PROCESSES;
     ChildResult r = run_child([] {
         MemLock* first = mem_lock_new();
         child_check(first->id >= 1073741824u, "ids start above 1,073,741,823");
@@ -569,6 +570,7 @@ const GrowthCase GrowthCases[] = {
 };
 
 TEST_F(StringsTest, GrowthFailuresEndTheProgramWithACriticalError) {
+    if (!child_processes_available()) GTEST_SKIP() << NO_CHILD_PROCESSES;
     for (const GrowthCase& c : GrowthCases) {
         SCOPED_TRACE(c.name);
         ChildResult r = run_child([&] {

@@ -14,6 +14,13 @@ struct ChildResult {
     long long end_ms; // monotonic milliseconds at which the parent saw the child end
 };
 
+// Whether this system can run a child: in a browser's runtime (the web build's tests under node)
+// there is neither fork nor a second start of the program, and the tests that need a child are
+// skipped there: `if (!child_processes_available()) GTEST_SKIP() << NO_CHILD_PROCESSES;`.
+bool child_processes_available();
+inline constexpr char NO_CHILD_PROCESSES[] =
+    "needs a child process, which a browser's runtime cannot start";
+
 // Forks, runs `body` in the child (which should end the process itself; returning from it exits
 // with code 0) and waits at most `timeout_ms` for the child to end.
 ChildResult run_child(const std::function<void()>& body, int timeout_ms = 10000);

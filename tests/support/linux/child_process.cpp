@@ -60,6 +60,10 @@ ChildResult run_child(const std::function<void()>& body, int timeout_ms) {
     return result;
 }
 
+bool child_processes_available() {
+    return true;
+}
+
 int exit_code_seen(int code) {
     return code & 0xFF;
 }

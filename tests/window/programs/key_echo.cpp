@@ -151,8 +151,14 @@ void show_churn() {
     }
 }
 
-// An integer division that the processor itself carries out, however the program was built.
-__attribute__((no_sanitize("undefined"), noinline)) int divide(int a, int b) {
+// An integer division that the processor itself carries out, however the program was built: the
+// sanitizers' check of it is kept away, so that the division faults. The browser build, where the
+// compiler's check is how the fault is caught (a division by zero traps in WebAssembly), gives an
+// empty KEY_ECHO_DIVISION_ATTRIBUTES.
+#ifndef KEY_ECHO_DIVISION_ATTRIBUTES
+#define KEY_ECHO_DIVISION_ATTRIBUTES __attribute__((no_sanitize("undefined")))
+#endif
+KEY_ECHO_DIVISION_ATTRIBUTES __attribute__((noinline)) int divide(int a, int b) {
     return a / b;
 }
 volatile int zero = 0;

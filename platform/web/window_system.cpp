@@ -1,0 +1,195 @@
+// The window system in a browser page: the page's canvas stands where the toolkit's window stands
+// on the desktop, and the page's event loop where the toolkit's loop runs (the page's own thread,
+// the browser's main thread, which never sleeps). What the browser side does is written in
+// window_system.js: the canvas and its size, the pictures, and the page's key listeners, which
+// report keys here as the X11 layer reports them (platform/linux/x11_keys.h).
+// - There is no close request: closing the tab ends the page with everything in it.
+// - Pause and Break (Ctrl+Pause) reach pause_key; every other key reaches `key`.
+// - The canvas's size is the window's: the frame times the scale in device pixels, which the page
+//   lays out centred on black; its picture is the frame's own size, each frame pixel shown as a
+//   block of scale by scale device pixels (image-rendering: pixelated).
+// - The wake-up is a call queued for the page's thread.
+// - The scale: the largest at which the frame fits the page's viewport at its devicePixelRatio; a
+//   change of the viewport's size or density is reported as screen_changed.
+// - Pictures are drawn with a 2D canvas (putImageData of the changed rectangle) or with WebGL2 (a
+//   texture updated with the changed rectangle, drawn as one quad), as the page chooses
+//   (?present=webgl); either keeps the whole picture, so that a part is shown by itself.
+#include "platform/window_system.h"
+
+#include <atomic>
+#include <emscripten.h>
+#include <emscripten/threading.h>
+
+extern "C" {
+// window_system.js, on the page's thread.
+void web_window_open(const char* title, int width, int height);
+void web_window_listen();
+void web_window_resize(int width, int height);
+int web_window_viewport_width();
+int web_window_viewport_height();
+void web_window_begin_drawing(int width, int height, int scale);
+void web_window_draw_rect(const uint32_t* pixels, int frame_width, int frame_height, int left,
+                          int top, int width, int height);
+void web_window_show();
+}
+
+namespace {
+
+// The most pixels a side of a frame pixel takes on the page: the scale is the largest up to this
+// at which the frame fits the viewport.
+constexpr int LARGEST_SCALE = 8;
+
+WindowCallbacks callbacks{};
+WindowSystemHandlers handlers{};
+std::atomic<uint8_t> installed{0};
+bool redisplay_posted = false;
+
+struct Timer {
+    void (*function)(int);
+    int value;
+};
+
+void run_timer(void* argument) {
+    Timer* timer = static_cast<Timer*>(argument);
+    Timer due = *timer;
+    delete timer;
+    due.function(due.value);
+}
+
+void run_display(void*) {
+    redisplay_posted = false;
+    if (callbacks.display != nullptr) callbacks.display();
+}
+
+void on_wake() {
+    if (handlers.woken != nullptr) handlers.woken();
+}
+
+} // namespace
+
+// ---- What the page reports (window_system.js), on the page's thread ----------------------------
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_window_key(int kind, int value, int ctrl, int shift,
+                                                    int press) {
+    if (installed.load() == 0 || handlers.key == nullptr) return;
+    handlers.key(WindowKey{WindowKeyKind(kind), value, ctrl != 0, shift != 0}, press != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_window_pause_key(int is_break, int press) {
+    if (installed.load() != 0 && handlers.pause_key != nullptr)
+        handlers.pause_key(is_break != 0, press != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_window_reshaped(int width, int height) {
+    if (callbacks.reshape != nullptr) callbacks.reshape(width, height);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_window_exposed() {
+    if (installed.load() != 0 && handlers.exposed != nullptr) handlers.exposed();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_window_screen_changed() {
+    if (installed.load() != 0 && handlers.screen_changed != nullptr) handlers.screen_changed();
+}
+
+// ---- The window and its event loop ---------------------------------------------------------
+
+void window_system_open(int*, char**, const char* title, int width, int height, int, int,
+                        const WindowCallbacks& window_callbacks) {
+    callbacks = window_callbacks;
+    web_window_open(title, width, height);
+}
+
+void window_system_run() {
+    emscripten_exit_with_live_runtime();
+}
+
+void window_system_add_timer(unsigned ms, void (*function)(int), int value) {
+    emscripten_async_call(run_timer, new Timer{function, value}, int(ms));
+}
+
+void window_system_post_redisplay() {
+    if (redisplay_posted) return;
+    redisplay_posted = true;
+    emscripten_async_call(run_display, nullptr, 0);
+}
+
+void window_system_resize(int width, int height) {
+    web_window_resize(width, height);
+}
+
+int window_system_screen_width() {
+    return web_window_viewport_width();
+}
+
+int window_system_screen_height() {
+    return web_window_viewport_height();
+}
+
+// The canvas is laid out by the page, centred.
+void window_system_move(int, int) {}
+
+// ---- The picture ---------------------------------------------------------------------------
+
+void window_system_begin_drawing(int width, int height, int scale) {
+    web_window_begin_drawing(width, height, scale);
+}
+
+// The picture is the frame's own: what a clear would leave is drawn over whole.
+void window_system_clear_picture() {}
+
+void window_system_draw_rect(const uint32_t* pixels, int frame_width, int frame_height, int left,
+                             int top, int width, int height) {
+    web_window_draw_rect(pixels, frame_width, frame_height, left, top, width, height);
+}
+
+void window_system_show_picture() {
+    web_window_show();
+}
+
+void window_system_take_size() {}
+
+bool window_system_can_present_part() {
+    return true;
+}
+
+void window_system_present_part(int, int, int, int) {
+    web_window_show();
+}
+
+// ---- Beneath the toolkit -------------------------------------------------------------------
+
+void window_system_prepare() {}
+
+bool window_system_install(const WindowSystemHandlers& window_handlers) {
+    handlers = window_handlers;
+    installed.store(1);
+    web_window_listen();
+    return true;
+}
+
+void window_system_complete() {}
+
+void window_system_refresh_keymap() {}
+
+// The canvas has no frame to fix: the page lays it out.
+void window_system_fix_size(int, int) {}
+
+bool window_system_can_wake() {
+    return installed.load() != 0;
+}
+
+void window_system_wake() {
+    if (installed.load() == 0) return;
+    emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, on_wake);
+}
+
+int window_system_desktop_scale() {
+    return LARGEST_SCALE;
+}
+
+int window_system_scale_that_fits(int scale, int frame_width, int frame_height) {
+    int width = web_window_viewport_width(), height = web_window_viewport_height();
+    while (scale > 1 && (frame_width * scale > width || frame_height * scale > height)) --scale;
+    return scale < 1 ? 1 : scale;
+}

@@ -1,0 +1,378 @@
+// The window system's browser side (platform/web/window_system.cpp): the page's canvas, its size
+// and its pictures, and the page's key listeners. Everything here runs on the page's own thread.
+//
+// Keys. The page's keydown and keyup events are reported as the X11 layer reports key events
+// (platform/linux/x11_keys.h), so that the keyboard's one translation serves them:
+// - a character key: the byte of the character the layout gives (KeyboardEvent.key, with Shift,
+//   Caps Lock and AltGr already applied), never with Ctrl or Alt, which the keyboard applies; with
+//   Ctrl held a letter becomes its control code 1 to 26 (where the layout has no Latin letter on
+//   the key, the letter of its place on the keyboard counts), Enter 10 and Backspace 127, and
+//   every other key keeps its character; Tab is 9 reported without Ctrl; Delete is 127. A
+//   character outside Latin-1 (dead keys, the euro sign) reports nothing;
+// - a special key by the toolkit's number: F1 to F12, the cursor keys, Page Up and Down, Home,
+//   End, Insert (the keypad's too, with Num Lock off), the left and right Shift, Ctrl and Alt keys
+//   (a press and a release of their own; a held one repeats no press);
+// - Pause, and Break (Pause with Ctrl held), to the pause handler, a release reported as its press;
+// - nothing for every other key: the lock keys (their state is reported on its own), AltGr (a
+//   level shift of the layout), the Windows and menu keys.
+// A release reports what its press reported. A held key repeats as presses alone. Every key the
+// game takes has its default action prevented, so that F5, Ctrl+R, Tab, Backspace, F11 and the
+// like reach the game and not the browser. When the page loses the focus every held key is
+// released: the browser never reports a release that happened elsewhere.
+//
+// On a touch device a tap on the canvas focuses a hidden text field, so that the on-screen
+// keyboard opens; its text, Enter and Backspace become presses and releases of the same keys.
+var LibraryWebWindow = {
+  $WebWindow: {
+    canvas: null,
+    field: null,
+    presenter: '2d',
+    context: null,
+    gl: null,
+    width: 0,
+    height: 0,
+    pressed: {},
+    pauseDown: false,
+    pauseWasBreak: false,
+    locks: 0,
+    listening: false,
+    shown: false,
+    pictureWidth: 0,
+    pictureHeight: 0,
+
+    special: {
+      F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
+      ArrowLeft: 100, ArrowUp: 101, ArrowRight: 102, ArrowDown: 103, PageUp: 104, PageDown: 105,
+      Home: 106, End: 107, Insert: 108,
+    },
+    modifierCodes: {
+      ShiftLeft: 112, ShiftRight: 113, ControlLeft: 114, ControlRight: 115, AltLeft: 116,
+      AltRight: 117,
+    },
+    modifierKeys: {Shift: true, Control: true, Alt: true, Meta: true},
+    // Keys whose character is a control code: the byte, and the byte with Ctrl held.
+    controlKeys: {
+      Backspace: [8, 127], Tab: [9, 9], Enter: [13, 10], Escape: [27, 27], Delete: [127, 127],
+    },
+
+    // The key an event reports: [kind, value, ctrl, shift], or null for none. Kinds are
+    // WindowKeyKind's: 1 a character, 2 a special key.
+    translate: function(e) {
+      var ctrl = e.ctrlKey && !e.getModifierState('AltGraph');
+      var shift = e.shiftKey;
+      var modifier = WebWindow.modifierCodes[e.code];
+      if (modifier && WebWindow.modifierKeys[e.key]) return [2, modifier, false, false];
+      var special = WebWindow.special[e.key];
+      if (special) return [2, special, ctrl, shift];
+      var control = WebWindow.controlKeys[e.key];
+      if (control) {
+        var value = ctrl ? control[1] : control[0];
+        return [1, value, value == 9 ? false : ctrl, shift];
+      }
+      var chars = Array.from(e.key);
+      if (chars.length != 1) return null;
+      var c = chars[0].codePointAt(0);
+      if (ctrl) {
+        var letter = /^[A-Za-z]$/.test(chars[0]) ? c : 0;
+        if (!letter && /^Key[A-Z]$/.test(e.code)) letter = e.code.charCodeAt(3);
+        if (letter) return [1, letter & 0x1F, true, shift];
+      }
+      if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return [1, c, ctrl, shift];
+      return null;
+    },
+
+    isPause: function(e) {
+      return e.code == 'Pause' || e.key == 'Pause' || e.key == 'Cancel';
+    },
+
+    // The modifier keys held and the lock keys' state, for the platform's key state.
+    reportState: function(e) {
+      if (e && (e.key == 'CapsLock' || e.key == 'NumLock'))
+        WebWindow.locks = (e.getModifierState('CapsLock') ? 1 : 0) |
+                          (e.getModifierState('NumLock') ? 2 : 0);
+      var held = 0;
+      for (var code in WebWindow.pressed) {
+        var key = WebWindow.pressed[code];
+        if (key[0] == 2 && key[1] >= 112 && key[1] <= 117) held |= 1 << (key[1] - 112);
+      }
+      _web_key_state(held, WebWindow.locks);
+    },
+
+    report: function(key, press) {
+      _web_window_key(key[0], key[1], key[2] ? 1 : 0, key[3] ? 1 : 0, press ? 1 : 0);
+    },
+
+    // Keys go to the game unless the message box has them or the game has ended.
+    takesKeys: function() {
+      return WebWindow.listening && !Module['gameEnded'] && !Module['messageBoxOpen'];
+    },
+
+    onKeyDown: function(e) {
+      if (!WebWindow.takesKeys() || e.isComposing) return;
+      if (WebWindow.isPause(e)) {
+        e.preventDefault();
+        if (!WebWindow.pauseDown) WebWindow.pauseWasBreak = e.ctrlKey || e.key == 'Cancel';
+        WebWindow.pauseDown = true;
+        _web_window_pause_key(WebWindow.pauseWasBreak ? 1 : 0, 1);
+        return;
+      }
+      var key = WebWindow.translate(e);
+      if (!key) {
+        WebWindow.reportState(e);
+        return;
+      }
+      e.preventDefault();
+      var held = WebWindow.pressed[e.code];
+      WebWindow.pressed[e.code] = key;
+      WebWindow.reportState(e);
+      if (held && key[0] == 2 && key[1] >= 112 && key[1] <= 117) return;
+      WebWindow.report(key, true);
+    },
+
+    onKeyUp: function(e) {
+      if (!WebWindow.takesKeys()) return;
+      if (WebWindow.isPause(e)) {
+        e.preventDefault();
+        if (!WebWindow.pauseDown) return;
+        WebWindow.pauseDown = false;
+        _web_window_pause_key(WebWindow.pauseWasBreak ? 1 : 0, 0);
+        return;
+      }
+      var key = WebWindow.pressed[e.code] || WebWindow.translate(e);
+      delete WebWindow.pressed[e.code];
+      WebWindow.reportState(e);
+      if (!key) return;
+      e.preventDefault();
+      WebWindow.report(key, false);
+    },
+
+    // Every held key goes up: the page lost the focus, or the message box took the keys.
+    releaseAll: function() {
+      if (!WebWindow.listening || Module['gameEnded']) return;
+      var pressed = WebWindow.pressed;
+      WebWindow.pressed = {};
+      WebWindow.reportState(null);
+      for (var code in pressed) WebWindow.report(pressed[code], false);
+      if (WebWindow.pauseDown) {
+        WebWindow.pauseDown = false;
+        _web_window_pause_key(WebWindow.pauseWasBreak ? 1 : 0, 0);
+      }
+    },
+
+    // A key typed on the on-screen keyboard: its press and release.
+    tap: function(value) {
+      if (!WebWindow.takesKeys()) return;
+      WebWindow.report([1, value, false, false], true);
+      WebWindow.report([1, value, false, false], false);
+    },
+
+    // The hidden field keeps one character, so that Backspace on it always has something to
+    // delete and reports it.
+    resetField: function() {
+      WebWindow.field.value = ' ';
+      WebWindow.field.setSelectionRange(1, 1);
+    },
+
+    onFieldInput: function(e) {
+      if (e.inputType == 'deleteContentBackward') {
+        WebWindow.tap(8);
+      } else if (e.inputType == 'insertLineBreak' || e.inputType == 'insertParagraph') {
+        WebWindow.tap(13);
+      } else if (e.data) {
+        Array.from(e.data).forEach(function(ch) {
+          var c = ch.codePointAt(0);
+          if (c == 10) WebWindow.tap(13);
+          else if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) WebWindow.tap(c);
+        });
+      }
+      WebWindow.resetField();
+    },
+
+    makeField: function() {
+      var field = document.createElement('textarea');
+      field.id = 'touch-keys';
+      field.setAttribute('autocapitalize', 'off');
+      field.setAttribute('autocomplete', 'off');
+      field.setAttribute('autocorrect', 'off');
+      field.setAttribute('spellcheck', 'false');
+      field.setAttribute('aria-label', 'keyboard');
+      field.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;' +
+                            'border:0;padding:0;margin:0;font-size:16px;resize:none;';
+      document.body.appendChild(field);
+      field.addEventListener('input', WebWindow.onFieldInput);
+      return field;
+    },
+
+    // A tap focuses the hidden field where the device is touched, the canvas otherwise.
+    onPointerDown: function(e) {
+      if (e.pointerType == 'touch' || e.pointerType == 'pen') {
+        WebWindow.resetField();
+        WebWindow.field.focus({preventScroll: true});
+      } else {
+        WebWindow.canvas.focus({preventScroll: true});
+      }
+      e.preventDefault();
+    },
+
+    // The canvas centred on the viewport, on whole device pixels, so that every frame pixel is a
+    // block of whole device pixels.
+    layOut: function() {
+      var ratio = window.devicePixelRatio || 1;
+      var style = WebWindow.canvas.style;
+      var viewport = document.documentElement;
+      style.width = (WebWindow.width / ratio) + 'px';
+      style.height = (WebWindow.height / ratio) + 'px';
+      style.left = Math.max(0, Math.floor((viewport.clientWidth * ratio - WebWindow.width) / 2)) /
+                   ratio + 'px';
+      style.top = Math.max(0, Math.floor((viewport.clientHeight * ratio - WebWindow.height) / 2)) /
+                  ratio + 'px';
+    },
+
+    onViewportChanged: function() {
+      WebWindow.layOut();
+      _web_window_screen_changed();
+      WebWindow.watchDensity();
+    },
+
+    // A change of devicePixelRatio (zoom, another screen) fires no resize everywhere.
+    watchDensity: function() {
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      query.addEventListener('change', WebWindow.onViewportChanged, {once: true});
+    },
+
+    makeGl: function() {
+      var gl = WebWindow.canvas.getContext('webgl2', {
+        alpha: false, antialias: false, depth: false, stencil: false,
+        preserveDrawingBuffer: true, premultipliedAlpha: false,
+      });
+      if (!gl) return null;
+      var vertex = '#version 300 es\nout vec2 at;\nvoid main() {\n' +
+                   '  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n' +
+                   '  at = p;\n  gl_Position = vec4(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0, 1.0);\n}\n';
+      var fragment = '#version 300 es\nprecision mediump float;\nuniform sampler2D frame;\n' +
+                     'in vec2 at;\nout vec4 colour;\n' +
+                     'void main() { colour = vec4(texture(frame, at).bgr, 1.0); }\n';
+      var program = gl.createProgram();
+      [[gl.VERTEX_SHADER, vertex], [gl.FRAGMENT_SHADER, fragment]].forEach(function(s) {
+        var shader = gl.createShader(s[0]);
+        gl.shaderSource(shader, s[1]);
+        gl.compileShader(shader);
+        gl.attachShader(program, shader);
+      });
+      gl.linkProgram(program);
+      gl.useProgram(program);
+      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+      return gl;
+    },
+  },
+
+  web_window_open__deps: ['web_window_resize'],
+  web_window_open: function(title, width, height) {
+    document.title = UTF8ToString(title);
+    WebWindow.canvas = Module['canvas'] || document.getElementById('screen');
+    WebWindow.presenter = Module['presenter'] == 'webgl' ? 'webgl' : '2d';
+    if (WebWindow.presenter == 'webgl') WebWindow.gl = WebWindow.makeGl();
+    // The 2D canvas is desynchronized: its changes reach the screen without a frame of the page's
+    // own, which at the prompt's 30 frames a second takes the browser's compositing about a third
+    // less of the processor (web_bench).
+    if (!WebWindow.gl) {
+      WebWindow.presenter = '2d';
+      WebWindow.context = WebWindow.canvas.getContext('2d', {alpha: false, desynchronized: true});
+    }
+    Module['presenter'] = WebWindow.presenter;
+    _web_window_resize(width, height);
+  },
+
+  web_window_listen: function() {
+    WebWindow.field = WebWindow.makeField();
+    WebWindow.resetField();
+    window.addEventListener('keydown', WebWindow.onKeyDown, true);
+    window.addEventListener('keyup', WebWindow.onKeyUp, true);
+    window.addEventListener('blur', WebWindow.releaseAll);
+    document.addEventListener('visibilitychange', function() {
+      if (document.hidden) WebWindow.releaseAll();
+    });
+    window.addEventListener('resize', WebWindow.onViewportChanged);
+    WebWindow.watchDensity();
+    WebWindow.canvas.addEventListener('pointerdown', WebWindow.onPointerDown);
+    Module['releaseKeys'] = WebWindow.releaseAll;
+    WebWindow.listening = true;
+    WebWindow.canvas.focus({preventScroll: true});
+  },
+
+  web_window_resize: function(width, height) {
+    WebWindow.width = width;
+    WebWindow.height = height;
+    WebWindow.layOut();
+    setTimeout(function() {
+      if (!Module['gameEnded']) _web_window_reshaped(width, height);
+    }, 0);
+  },
+
+  web_window_viewport_width: function() {
+    return Math.floor(document.documentElement.clientWidth * (window.devicePixelRatio || 1));
+  },
+
+  web_window_viewport_height: function() {
+    return Math.floor(document.documentElement.clientHeight * (window.devicePixelRatio || 1));
+  },
+
+  // The picture has the frame's own size; the page shows it scaled.
+  web_window_begin_drawing: function(width, height, scale) {
+    var frameWidth = Math.floor(width / scale), frameHeight = Math.floor(height / scale);
+    var canvas = WebWindow.canvas;
+    if (WebWindow.pictureWidth == frameWidth && WebWindow.pictureHeight == frameHeight) return;
+    WebWindow.pictureWidth = frameWidth;
+    WebWindow.pictureHeight = frameHeight;
+    canvas.width = frameWidth;
+    canvas.height = frameHeight;
+    var gl = WebWindow.gl;
+    if (gl) {
+      gl.viewport(0, 0, frameWidth, frameHeight);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, frameWidth, frameHeight, 0, gl.RGBA,
+                    gl.UNSIGNED_BYTE, null);
+    }
+  },
+
+  // The frame's pixels are 0xAARRGGBB in memory order B, G, R, A: the 2D canvas takes them with R
+  // and B swapped, the texture as they are (its shader swaps them).
+  web_window_draw_rect: function(pixels, frameWidth, frameHeight, left, top, width, height) {
+    var gl = WebWindow.gl;
+    if (gl) {
+      gl.pixelStorei(gl.UNPACK_ROW_LENGTH, frameWidth);
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, left, top, width, height, gl.RGBA, gl.UNSIGNED_BYTE,
+                       HEAPU8, pixels + (top * frameWidth + left) * 4);
+      return;
+    }
+    var image = WebWindow.context.createImageData(width, height);
+    var out = new Uint32Array(image.data.buffer);
+    var o = 0;
+    for (var y = 0; y < height; ++y) {
+      var s = (pixels >> 2) + (top + y) * frameWidth + left;
+      for (var x = 0; x < width; ++x) {
+        var v = HEAPU32[s + x];
+        out[o++] = (v & 0x0000FF00) | ((v >>> 16) & 0xFF) | ((v & 0xFF) << 16) | 0xFF000000;
+      }
+    }
+    WebWindow.context.putImageData(image, left, top);
+  },
+
+  // The 2D canvas shows what was put into it; WebGL draws the texture, which holds the whole
+  // picture, as one quad.
+  // The first picture is marked for the page's timing (performance.mark), which web_bench reads.
+  web_window_show: function() {
+    var gl = WebWindow.gl;
+    if (gl) gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    if (!WebWindow.shown) {
+      WebWindow.shown = true;
+      performance.mark('first-picture');
+    }
+  },
+};
+
+autoAddDeps(LibraryWebWindow, '$WebWindow');
+mergeInto(LibraryManager.library, LibraryWebWindow);

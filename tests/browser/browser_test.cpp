@@ -1,0 +1,517 @@
+// The game's page and the key_echo test page in Debian's headless Chromium, served on loopback by
+// the project's own server, played with real key events through chromedriver, and read back from
+// the canvas's pixels as the window tests read a window: the game from the introduction to the
+// win, served with the isolation headers and without them (the page's service worker), the keys
+// the browser would take, every row of the keyboard's tables, Pause and Ctrl+Break, a runtime
+// error's box answered Yes and No, a division by zero, the end notice, a key held while the page
+// loses the focus, the scale at device pixel ratios 1 and 2, and text typed on the on-screen
+// keyboard under touch emulation.
+//
+// The pages come from the environment (the web build's tests set it): ES_WEB_PAGE, the game's page
+// folder; ES_KEY_ECHO_PAGE, key_echo's; ES_SERVE_WEB, tools/serve-web.py.
+#include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
+
+#include "game/texts.h"
+#include "game/world.h"
+#include "tests/browser/support/page.h"
+#include "tests/browser/support/webdriver.h"
+#include "tests/support/shortest_way.h"
+#include "tests/window/support/game_screens.h"
+#include "tests/window/support/key_echo_log.h"
+#include "tests/window/support/screen_reader.h"
+#include "tests/window/support/wait.h"
+
+#include <X11/keysym.h>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int start_ms = 30000; // the browser, the page and its first picture
+constexpr int react_ms = 10000; // a key's effect, the next turn, the end
+constexpr int settle_ms = 300;
+
+std::string environment(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+// The number in the page's exit notice, 0 when it names none, -1 when there is no notice.
+int notice_exit_code(const std::string& notice) {
+    if (notice.empty()) return -1;
+    size_t at = notice.find("exit code ");
+    return at == std::string::npos ? 0 : atoi(notice.c_str() + at + 10);
+}
+
+class PageInBrowser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (environment("ES_WEB_PAGE").empty() || environment("ES_SERVE_WEB").empty())
+            GTEST_SKIP() << "no page: ES_WEB_PAGE and ES_SERVE_WEB name it (the web build's "
+                            "tests set them)";
+    }
+
+    void TearDown() override {
+        browser_stop(browser);
+        page_stop(server);
+    }
+
+    // Serves `folder` and opens it at `query` in a new browser; the device's metrics are set
+    // first when `ratio` is given. Check HasFatalFailure() after it.
+    void open(const std::string& folder, const std::string& query = "", bool headers = true,
+              double ratio = 0, const std::vector<std::string>& flags = {}) {
+        ASSERT_TRUE(page_serve(server, environment("ES_SERVE_WEB"), folder, headers))
+            << "the page's server did not start";
+        ASSERT_TRUE(browser_start(browser, 1400, 900, flags)) << browser.error;
+        if (ratio > 0) set_metrics(1400, 900, ratio);
+        ASSERT_TRUE(browser_navigate(browser, server.address + query)) << browser.error;
+    }
+
+    void set_metrics(int width, int height, double ratio) {
+        ASSERT_TRUE(browser_cdp(
+            browser, "Emulation.setDeviceMetricsOverride",
+            "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                ",\"deviceScaleFactor\":" + std::to_string(ratio) + ",\"mobile\":false}"))
+            << browser.error;
+    }
+
+    bool wait_screen(const std::function<bool(const TextScreen&)>& ready, int timeout_ms) {
+        return page_screen_wait(browser, screen, ready, timeout_ms);
+    }
+
+    bool read_screen() {
+        return wait_screen([](const TextScreen&) { return true; }, react_ms);
+    }
+
+    std::string script(const std::string& body) { return json_text(browser_script(browser, body)); }
+
+    // Waits for the page's end notice; its exit code, or -1 when none came.
+    int wait_for_end() {
+        std::string notice;
+        wait_until(
+            [&] {
+                notice = page_notice(browser);
+                return !notice.empty();
+            },
+            react_ms, 50);
+        return notice_exit_code(notice);
+    }
+
+    PageServer server;
+    Browser browser;
+    TextScreen screen{};
+};
+
+// ---- The game ------------------------------------------------------------------------------
+
+class GameInBrowser : public PageInBrowser {
+  protected:
+    void start_game(const std::string& query = "", bool headers = true) {
+        open(environment("ES_WEB_PAGE"), query, headers);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_screen(
+            [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; },
+            start_ms))
+            << "no introduction: " << screen.error << " / " << row_text(screen, 3);
+    }
+
+    void begin_play() {
+        ASSERT_TRUE(browser_key(browser, " "));
+        ASSERT_TRUE(wait_screen(
+            [](const TextScreen& s) { return countdown_shows(s) && moves_row(s) != 0; }, react_ms))
+            << "no first turn";
+        EXPECT_TRUE(turn_screen_is(screen, 1, 0));
+    }
+
+    void command(const std::string& text) {
+        ASSERT_TRUE(wait_screen(countdown_shows, react_ms)) << "no prompt";
+        ASSERT_TRUE(browser_type(browser, text + "\n")) << browser.error;
+    }
+
+    bool turn_shows(int moves) {
+        std::string counter = "Moves: " + std::to_string(moves);
+        return wait_screen(
+            [&](const TextScreen& s) {
+                int row = moves_row(s);
+                return countdown_shows(s) && row != 0 && row_text(s, row) == counter;
+            },
+            react_ms);
+    }
+};
+
+TEST_F(GameInBrowser, AWholeGameFromTheIntroductionToTheWinEndsWithTheEndNotice) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> introduction = {"", ""};
+    for (const std::string& line : lines_of(IntroductionText)) introduction.push_back(line);
+    EXPECT_TRUE(rows_are(screen, 1, introduction));
+    EXPECT_TRUE(green_on_black(screen, 25));
+    EXPECT_EQ(script("return document.title;"), "Untitled");
+    EXPECT_EQ(script("return String(crossOriginIsolated);"), "true");
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+
+    int location = WORLD_START_LOCATION;
+    int moves = 0;
+    for (const WayLeg& leg : ShortestWay)
+        for (int i = 0; i < leg.times; ++i) {
+            int destination = world_exit(location, leg.direction);
+            command(leg.command);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(turn_shows(++moves)) << "no turn " << moves;
+            location = destination;
+            ASSERT_TRUE(turn_screen_is(screen, location, moves)) << "at " << location;
+        }
+    ASSERT_EQ(location, WORLD_TALK_LOCATION);
+
+    command("talk");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return row_text(s, 1) == WinningText.lines[0]; }, react_ms));
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(read_screen());
+    EXPECT_TRUE(rows_are(screen, 1, printed_rows(WinningText)));
+    ASSERT_TRUE(browser_key(browser, " "));
+    ASSERT_TRUE(
+        wait_screen([](const TextScreen& s) { return row_text(s, 6) == TEXT_THANKS; }, react_ms));
+    ASSERT_TRUE(browser_key(browser, " "));
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return row_text(s, 25) == PRESS_ANY_KEY_TO_CONTINUE; },
+        react_ms));
+    EXPECT_EQ(page_notice(browser), "") << "the notice came before the last key";
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(browser_key(browser, " "));
+    EXPECT_EQ(wait_for_end(), 0) << page_notice(browser);
+    EXPECT_NE(page_notice(browser).find("The game has ended."), std::string::npos);
+    EXPECT_EQ(script("return String(!document.getElementById('again').hidden);"), "true")
+        << "no offer to play again";
+    // The canvas keeps its last picture.
+    ASSERT_TRUE(read_screen());
+    EXPECT_EQ(row_text(screen, 6), TEXT_THANKS);
+    EXPECT_EQ(row_text(screen, 25), PRESS_ANY_KEY_TO_CONTINUE);
+}
+
+// Served as a static host serves it, without the headers: the page's service worker adds them,
+// the page loads again under it, once, and plays.
+TEST_F(GameInBrowser, ServedWithoutTheHeadersThePageIsolatesItselfAndPlays) {
+    start_game("", false);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(script("return String(crossOriginIsolated);"), "true");
+    EXPECT_EQ(script("return String(!!navigator.serviceWorker.controller);"), "true");
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    command("e");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(turn_shows(1));
+    EXPECT_TRUE(turn_screen_is(screen, 2, 1));
+}
+
+// The keys a browser would take for itself reach the game: the page neither reloads (F5, Ctrl+R),
+// nor moves the focus (Tab), nor goes back (Backspace), nor goes full screen (F11); the editor
+// takes Backspace, letters and Enter as on the desktop, and a letter with Ctrl as the letter.
+TEST_F(GameInBrowser, TheEditorKeysAndTheKeysTheBrowserWouldTakeReachTheGame) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    script("window.stillTheSamePage = true; return '';");
+    ASSERT_TRUE(browser_type(browser, "lox"));
+    ASSERT_TRUE(
+        wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0, "LOX"); }, react_ms));
+    ASSERT_TRUE(browser_key(browser, wd_key::Backspace));
+    for (const std::string& key :
+         {wd_function_key(5), std::string(wd_key::Tab), wd_function_key(11), wd_function_key(12)})
+        ASSERT_TRUE(browser_key(browser, key)) << browser.error;
+    ASSERT_TRUE(browser_key(browser, "r", {wd_key::Control}));
+    ASSERT_TRUE(browser_key(browser, "l", {wd_key::Control}));
+    ASSERT_TRUE(
+        wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0, "LORL"); }, react_ms))
+        << turn_screen_is(screen, 1, 0, "LORL").message();
+    ASSERT_TRUE(browser_key(browser, wd_key::Backspace));
+    ASSERT_TRUE(browser_key(browser, wd_key::Backspace));
+    ASSERT_TRUE(browser_type(browser, "ok"));
+    ASSERT_TRUE(
+        wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0, "LOOK"); }, react_ms))
+        << turn_screen_is(screen, 1, 0, "LOOK").message();
+    EXPECT_EQ(script("return String(window.stillTheSamePage);"), "true") << "the page reloaded";
+    EXPECT_EQ(script("return document.activeElement ? document.activeElement.id : '';"), "screen");
+    ASSERT_TRUE(browser_key(browser, wd_key::Return));
+    EXPECT_TRUE(wait_screen(look_screen_shows, react_ms));
+}
+
+// Pause holds the game (the countdown stands still) until the next key, which is consumed;
+// Ctrl+Break ends the game in order.
+TEST_F(GameInBrowser, PauseHoldsTheGameUntilAKeyAndCtrlBreakEndsIt) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(browser_key(browser, wd_key::Pause));
+    sleep_ms(500);
+    ASSERT_TRUE(read_screen());
+    double held = countdown_seconds(screen);
+    sleep_ms(2000);
+    ASSERT_TRUE(read_screen());
+    EXPECT_EQ(countdown_seconds(screen), held) << "the countdown ran during the pause";
+    ASSERT_TRUE(browser_key(browser, "x"));
+    ASSERT_TRUE(wait_screen([&](const TextScreen& s) { return countdown_seconds(s) < held - 0.5; },
+                            react_ms))
+        << "the game did not go on";
+    EXPECT_TRUE(turn_screen_is(screen, 1, 0)) << "the key that ended the pause was typed";
+    ASSERT_TRUE(browser_key(browser, wd_key::Pause, {wd_key::Control}));
+    EXPECT_EQ(wait_for_end(), 0);
+}
+
+// The scale: each frame pixel an N by N block of device pixels, N the largest at which the
+// frame fits the viewport at the device pixel ratio, found again when the viewport changes;
+// ?scale=N asks for N. The canvas shows the frame at whole device pixels, unblurred.
+TEST_F(GameInBrowser, TheScaleIsTheLargestThatFitsTheViewportAtTheDevicePixelRatio) {
+    struct Case {
+        double ratio;
+        std::string query;
+        int scale;
+    };
+    const Case cases[] = {{1, "", 2}, {2, "", 4}, {2, "?scale=1", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + " " + c.query);
+        open(environment("ES_WEB_PAGE"), c.query, true, c.ratio);
+        ASSERT_FALSE(HasFatalFailure());
+        auto device_size = [&] {
+            return script("var r = document.getElementById('screen').getBoundingClientRect();"
+                          "var d = devicePixelRatio;"
+                          "return [r.width * d, r.height * d, r.left * d, r.top * d].join(' ');");
+        };
+        std::string want = std::to_string(640 * c.scale) + " " + std::to_string(400 * c.scale);
+        std::string size;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                size = device_size();
+                return size.rfind(want + " ", 0) == 0;
+            },
+            start_ms, 50))
+            << "the canvas takes " << size << " device pixels, expected " << want;
+        double left = 0, top = 0;
+        sscanf(size.c_str(), "%*f %*f %lf %lf", &left, &top);
+        EXPECT_EQ(left, std::floor(left)) << "not on a whole device pixel";
+        EXPECT_EQ(top, std::floor(top)) << "not on a whole device pixel";
+        EXPECT_EQ(script("return getComputedStyle(document.getElementById('screen'))"
+                         ".imageRendering;"),
+                  "pixelated");
+        EXPECT_TRUE(wait_screen(
+            [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; },
+            start_ms));
+        if (c.query.empty() && c.ratio == 1) {
+            set_metrics(700, 500, 1);
+            want = "640 400";
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    size = device_size();
+                    return size.rfind(want + " ", 0) == 0;
+                },
+                react_ms, 50))
+                << "after the viewport shrank the canvas takes " << size;
+        }
+        TearDown();
+    }
+}
+
+// On a touch device a tap on the canvas focuses the hidden text field, so that the on-screen
+// keyboard opens; what is typed into it, Enter included, reaches the game as keys.
+TEST_F(GameInBrowser, TextTypedOnTheOnScreenKeyboardReachesTheGame) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(browser_cdp(browser, "Emulation.setTouchEmulationEnabled",
+                            "{\"enabled\":true,\"maxTouchPoints\":5}"))
+        << browser.error;
+    ASSERT_TRUE(browser_tap(browser, 700, 450, true)) << browser.error;
+    EXPECT_EQ(script("return document.activeElement ? document.activeElement.id : '';"),
+              "touch-keys");
+    ASSERT_TRUE(browser_cdp(browser, "Input.insertText", "{\"text\":\" \"}"));
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return countdown_shows(s) && moves_row(s) != 0; }, react_ms));
+    ASSERT_TRUE(browser_cdp(browser, "Input.insertText", "{\"text\":\"lookx\"}"));
+    ASSERT_TRUE(browser_cdp(browser, "Input.dispatchKeyEvent",
+                            "{\"type\":\"rawKeyDown\",\"key\":\"Unidentified\","
+                            "\"windowsVirtualKeyCode\":229}"));
+    ASSERT_TRUE(browser_cdp(browser, "Input.insertText", "{\"text\":\"\\n\"}"));
+    EXPECT_TRUE(wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 1); }, react_ms))
+        << "LOOKX is no command: the next turn comes";
+}
+
+// ---- key_echo --------------------------------------------------------------------------------
+
+class KeyEchoInBrowser : public PageInBrowser {
+  protected:
+    void SetUp() override {
+        PageInBrowser::SetUp();
+        if (!IsSkipped() && environment("ES_KEY_ECHO_PAGE").empty())
+            GTEST_SKIP() << "no key_echo page: ES_KEY_ECHO_PAGE names it";
+    }
+
+    // key_echo with `args`, shown once its counter runs.
+    void start_echo(const std::vector<std::string>& args = {}) {
+        std::string query;
+        for (const std::string& a : args) query += (query.empty() ? "?arg=" : "&arg=") + a;
+        open(environment("ES_KEY_ECHO_PAGE"), query);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    template <typename Ready> bool wait_echo(Ready ready, int timeout_ms) {
+        return wait_screen(ready, timeout_ms);
+    }
+
+    // The message box's caption and text as the page shows them; "" while there is none.
+    std::string box() {
+        return script("var d = document.getElementById('message-box');"
+                      "return d ? d.querySelector('.caption').textContent + '|' +"
+                      "d.querySelector('.text').textContent : '';");
+    }
+
+    std::string wait_box() {
+        std::string shown;
+        wait_until(
+            [&] {
+                shown = box();
+                return !shown.empty();
+            },
+            react_ms, 50);
+        return shown;
+    }
+
+    EchoPosition at;
+};
+
+// The WebDriver key of a key that the window tests press by its X keysym.
+std::string webdriver_key(unsigned long keysym) {
+    struct Named {
+        unsigned long keysym;
+        const char* key;
+    };
+    static const Named named[] = {
+        {XK_Return, wd_key::Return},
+        {XK_KP_Enter, wd_key::KeypadEnter},
+        {XK_BackSpace, wd_key::Backspace},
+        {XK_Tab, wd_key::Tab},
+        {XK_Escape, wd_key::Escape},
+        {XK_Delete, wd_key::Delete},
+        {XK_Up, wd_key::Up},
+        {XK_Down, wd_key::Down},
+        {XK_Left, wd_key::Left},
+        {XK_Right, wd_key::Right},
+        {XK_Home, wd_key::Home},
+        {XK_End, wd_key::End},
+        {XK_Prior, wd_key::PageUp},
+        {XK_Next, wd_key::PageDown},
+        {XK_Insert, wd_key::Insert},
+        {XK_KP_Home, wd_key::KeypadHome},
+    };
+    for (const Named& n : named)
+        if (n.keysym == keysym) return n.key;
+    if (keysym >= XK_F1 && keysym <= XK_F12) return wd_function_key(int(keysym - XK_F1) + 1);
+    return std::string(1, char(keysym)); // Latin-1 keysyms are their characters
+}
+
+// Every row of the keyboard's tables, pressed with its modifiers: the page reports the keys as
+// the X11 layer does, so key_inkey's strings and key_hit's codes are the desktop's.
+TEST_F(KeyEchoInBrowser, EveryKeyOfTheTablesGivesWhatItGivesOnTheDesktop) {
+    start_echo();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_echo([](const TextScreen& s) { return row_text(s, 1) != ""; }, start_ms));
+    for (const KeyRow& row : KeyRows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> modifiers;
+        if (row.modifiers & XTEST_CONTROL) modifiers.push_back(wd_key::Control);
+        if (row.modifiers & XTEST_SHIFT) modifiers.push_back(wd_key::Shift);
+        if (row.modifiers & XTEST_ALT) modifiers.push_back(wd_key::Alt);
+        ASSERT_TRUE(browser_key(browser, webdriver_key(row.keysym), modifiers)) << browser.error;
+        EXPECT_TRUE(echo_logged([&](const std::function<bool(const TextScreen&)>& ready,
+                                    int timeout_ms) { return wait_echo(ready, timeout_ms); },
+                                screen, at, inkey_entries(row.inkeys),
+                                hits_with_modifiers(row.modifiers, row.hits), react_ms));
+    }
+}
+
+// A key held down while the page loses the focus is released: the browser never reports a
+// release that happened elsewhere.
+TEST_F(KeyEchoInBrowser, LosingTheFocusReleasesTheKeysHeld) {
+    start_echo();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_echo([](const TextScreen& s) { return row_text(s, 1) != ""; }, start_ms));
+    std::string body = "{\"actions\":[{\"type\":\"key\",\"id\":\"keyboard\",\"actions\":["
+                       "{\"type\":\"keyDown\",\"value\":\"a\"}]}]}";
+    ASSERT_NE(browser_command(browser, "POST", "/actions", body), "") << browser.error;
+    ASSERT_TRUE(echo_logged([&](const std::function<bool(const TextScreen&)>& ready,
+                                int timeout_ms) { return wait_echo(ready, timeout_ms); },
+                            screen, at, {"I 97"}, {"H 97"}, react_ms));
+    // Another tab takes the focus.
+    std::string handle = json_text(json_member(
+        browser_command(browser, "POST", "/window/new", "{\"type\":\"tab\"}"), "handle"));
+    std::string first = json_text(browser_command(browser, "GET", "/window"));
+    ASSERT_FALSE(handle.empty()) << browser.error;
+    ASSERT_NE(
+        browser_command(browser, "POST", "/window", "{\"handle\":" + json_quote(handle) + "}"), "");
+    ASSERT_NE(browser_command(browser, "POST", "/window", "{\"handle\":" + json_quote(first) + "}"),
+              "");
+    EXPECT_TRUE(echo_logged([&](const std::function<bool(const TextScreen&)>& ready,
+                                int timeout_ms) { return wait_echo(ready, timeout_ms); },
+                            screen, at, {}, {"H -97"}, react_ms));
+}
+
+// A runtime error's box, answered by key: Yes goes on with the program, whose keys reach it
+// again; answered No by a click, the program ends in order, with exit code 0.
+TEST_F(KeyEchoInBrowser, ARuntimeErrorsBoxAnsweredYesGoesOnAndAnsweredNoEndsTheProgram) {
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        start_echo({"key", "error", "9"});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_echo(
+            [](const TextScreen& s) {
+                return screen_text(s, 1).find("PRESS A KEY") != std::string::npos;
+            },
+            start_ms))
+            << row_text(screen, 1);
+        ASSERT_TRUE(browser_key(browser, "k"));
+        std::string shown = wait_box();
+        EXPECT_EQ(shown.substr(0, shown.find('|')), "Unhandled Error #9");
+        EXPECT_NE(shown.find("Subscript out of range\nContinue?"), std::string::npos) << shown;
+        if (yes) {
+            ASSERT_TRUE(browser_key(browser, wd_key::Return));
+            ASSERT_TRUE(wait_until([&] { return box().empty(); }, react_ms, 50));
+            ASSERT_TRUE(browser_key(browser, "q"));
+            EXPECT_TRUE(wait_echo(
+                [](const TextScreen& s) {
+                    for (int row = 3; row <= 24; ++row)
+                        if (screen_text(s, row, 41, 78).rfind("H 113", 0) == 0) return true;
+                    return false;
+                },
+                react_ms))
+                << "the program took no key after Yes";
+            EXPECT_EQ(page_notice(browser), "");
+        } else {
+            ASSERT_NE(script("var b = document.querySelectorAll('#message-box button');"
+                             "b[1].click(); return b[1].textContent;"),
+                      "");
+            EXPECT_EQ(wait_for_end(), 0) << page_notice(browser);
+        }
+        TearDown();
+    }
+}
+
+// An integer division by zero: the fault's box, then the end with exit code 1, never a dead page.
+TEST_F(KeyEchoInBrowser, ADivisionByZeroShowsTheFaultsBoxAndEndsWithExitCode1) {
+    start_echo({"key", "divide"});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_echo(
+        [](const TextScreen& s) {
+            return screen_text(s, 1).find("PRESS A KEY") != std::string::npos;
+        },
+        start_ms));
+    ASSERT_TRUE(browser_key(browser, "k"));
+    EXPECT_EQ(wait_box(), "Critical Error|Division by zero");
+    ASSERT_TRUE(browser_key(browser, wd_key::Escape));
+    EXPECT_EQ(wait_for_end(), 1) << page_notice(browser);
+}
+
+} // namespace

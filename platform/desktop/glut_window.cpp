@@ -29,11 +29,11 @@ void report_character(unsigned char key, bool press) {
     if (callbacks.key != nullptr) callbacks.key(window_key, press);
 }
 
-void character_pressed(unsigned char key, int, int) {
+void char_key_pressed(unsigned char key, int, int) {
     report_character(key, true);
 }
 
-void character_released(unsigned char key, int, int) {
+void char_key_released(unsigned char key, int, int) {
     report_character(key, false);
 }
 
@@ -42,11 +42,11 @@ void report_special(int key, bool press) {
         callbacks.key(WindowKey{WINDOW_KEY_SPECIAL, key, false, false}, press);
 }
 
-void special_pressed(int key, int, int) {
+void special_key_pressed(int key, int, int) {
     report_special(key, true);
 }
 
-void special_released(int key, int, int) {
+void special_key_released(int key, int, int) {
     report_special(key, false);
 }
 
@@ -65,10 +65,10 @@ void window_system_open(int* argc, char** argv, const char* title, int width, in
     glutInitWindowPosition(left, top);
     glutCreateWindow(title);
     glutDisplayFunc(callbacks.display);
-    glutKeyboardFunc(character_pressed);
-    glutKeyboardUpFunc(character_released);
-    glutSpecialFunc(special_pressed);
-    glutSpecialUpFunc(special_released);
+    glutKeyboardFunc(char_key_pressed);
+    glutKeyboardUpFunc(char_key_released);
+    glutSpecialFunc(special_key_pressed);
+    glutSpecialUpFunc(special_key_released);
     glutMouseFunc(mouse_button_ignored);
     glutMotionFunc(mouse_motion_ignored);
     glutPassiveMotionFunc(mouse_motion_ignored);

@@ -21,6 +21,7 @@
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
+#include "tests/support/turn_screen.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
@@ -284,6 +285,15 @@ int moves_shown(const TextScreen& screen) {
     return -1;
 }
 
+// Whether row `row` of the window (at scale 1) reads `text`, trailing blanks aside.
+bool row_shows(Game& game, int row, const std::string& text) {
+    WindowCapture capture;
+    if (!xwin_capture_area(game.display, game.window, 0, (row - 1) * 16, FRAME_WIDTH, 16, capture))
+        return false;
+    TextScreen band = screen_read(capture, 80, 1);
+    return band.error.empty() && row_text(band, 1) == text;
+}
+
 // From Enter after a one-letter command that only counts a move to the next turn on screen,
 // turn after turn. Enter comes at a random moment of the editor's pass (the line shows the
 // letter, then up to one pass of 33 ms goes by), as a person's key would.
@@ -296,11 +306,13 @@ void turn_figures(Game& game, const Options& options) {
     XSync(game.display, False);
     press(game);
     await(game, countdown_shows, "the first prompt");
+    WindowCapture whole;
+    if (!xwin_capture(game.display, game.window, whole) || capture_frame_scale(whole) != 1)
+        fail(game, "the turns are measured at scale 1");
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> pass_moment(0, 33);
     std::vector<double> latencies;
     for (int turn = 0; turn < options.turns; ++turn) {
-        int moves = moves_shown(game.screen);
         if (!xtest_type(game.display, "x")) fail(game, "could not type");
         await(
             game,
@@ -309,16 +321,25 @@ void turn_figures(Game& game, const Options& options) {
                 return row != 0 && row_text(s, row) == "> X";
             },
             "the typed letter");
+        int moves = moves_shown(game.screen);
+        int counter_row = 0;
+        for (int row = 1; row <= 25 && counter_row == 0; ++row)
+            if (row_text(game.screen, row) == moves_counter(moves)) counter_row = row;
+        int typing_row = prompt_row(game.screen);
         sleep_ms(pass_moment(random));
         Clock::time_point enter = Clock::now();
         press(game, XK_Return);
-        if (!wait_until(
+        // The next turn stands where this one stood, with the next count and an empty prompt: the
+        // two rows are watched alone, each capture taking a fraction of a whole one. The window
+        // shows each frame in one piece, so the two rows show one turn.
+        std::string next_counter = moves_counter(moves + 1);
+        if (counter_row == 0 || typing_row == 0 ||
+            !wait_until(
                 [&] {
-                    return read_screen(game) && countdown_shows(game.screen) &&
-                           moves_shown(game.screen) == moves + 1 &&
-                           row_text(game.screen, prompt_row(game.screen)) == ">";
+                    return row_shows(game, counter_row, next_counter) &&
+                           row_shows(game, typing_row, ">");
                 },
-                REACT_MS, 0))
+                REACT_MS, 1))
             fail(game, "no next turn");
         latencies.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - enter).count());

@@ -199,6 +199,25 @@ bool xwin_geometry(Display* display, Window window, WindowGeometry& geometry) {
                                  &child);
 }
 
+namespace {
+
+// The pixels of `image` as 0xRRGGBB into `capture`, sized width by height; false for a depth the
+// reader does not know.
+bool take_pixels(XImage* image, int width, int height, WindowCapture& capture) {
+    if (image->bits_per_pixel != 24 && image->bits_per_pixel != 32) return false;
+    capture.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned long v = raw_pixel(image, x, y);
+            capture.pixels[size_t(y) * size_t(width) + size_t(x)] =
+                channel(v, image->red_mask) << 16 | channel(v, image->green_mask) << 8 |
+                channel(v, image->blue_mask);
+        }
+    return true;
+}
+
+} // namespace
+
 bool xwin_capture(Display* display, Window window, WindowCapture& capture) {
     WindowGeometry geometry;
     bool known = xwin_geometry(display, window, geometry);
@@ -207,17 +226,18 @@ bool xwin_capture(Display* display, Window window, WindowCapture& capture) {
     XImage* image = XGetImage(display, window, 0, 0, unsigned(geometry.width),
                               unsigned(geometry.height), AllPlanes, ZPixmap);
     if (!image) return false;
-    bool supported = image->bits_per_pixel == 24 || image->bits_per_pixel == 32;
-    if (supported) {
-        capture.pixels.resize(size_t(geometry.width) * size_t(geometry.height));
-        for (int y = 0; y < geometry.height; y++)
-            for (int x = 0; x < geometry.width; x++) {
-                unsigned long v = raw_pixel(image, x, y);
-                capture.pixels[size_t(y) * size_t(geometry.width) + size_t(x)] =
-                    channel(v, image->red_mask) << 16 | channel(v, image->green_mask) << 8 |
-                    channel(v, image->blue_mask);
-            }
-    }
+    bool supported = take_pixels(image, geometry.width, geometry.height, capture);
+    XDestroyImage(image);
+    return supported;
+}
+
+bool xwin_capture_area(Display* display, Window window, int left, int top, int width, int height,
+                       WindowCapture& capture) {
+    capture = WindowCapture{width, height, IsViewable, {}};
+    XImage* image = XGetImage(display, window, left, top, unsigned(width), unsigned(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool supported = take_pixels(image, width, height, capture);
     XDestroyImage(image);
     return supported;
 }

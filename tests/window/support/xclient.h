@@ -80,6 +80,12 @@ inline uint32_t capture_pixel(const WindowCapture& capture, int x, int y) {
 // are filled in any case; the pixels only when the window is viewable, and then it returns true.
 bool xwin_capture(Display* display, Window window, WindowCapture& capture);
 
+// The part of the window's client area at (left, top), width by height pixels, without asking for
+// the window's size first: quicker than a whole capture, for a watch of a few rows. False when the
+// area does not lie within the window (or the window is not shown).
+bool xwin_capture_area(Display* display, Window window, int left, int top, int width, int height,
+                       WindowCapture& capture);
+
 // Reading the game's 80x25 text screen out of a capture (every 8x16 cell matched against the
 // program's own glyph tables and palette, giving characters and colours) belongs next to this,
 // in support/screen_reader.h/.cpp, built together with the window; CMake picks up every .cpp in

@@ -105,12 +105,10 @@ void window_system_draw_rect(const uint32_t* pixels, int frame_width, int frame_
 // Shows the whole picture (the GL's swap); the picture's contents are undefined afterwards.
 void window_system_show_picture();
 
-// Prepares the process for the toolkit, before the runtime sets itself up: what can begin early
-// begins. With X11 the GL's driver starts loading on a thread of its own, so that the window's
-// first picture does not wait for the runtime's set-up and the driver one after the other. On
-// Windows: the process draws at the desktop's real density (the window scales itself by whole
-// numbers), and the toolkit is kept from reading DISPLAY, which it would take for the name of a
-// display device.
+// Prepares the process for the toolkit, before the runtime sets itself up. With X11 the software
+// GL draws on the calling thread alone. On Windows: the process draws at the desktop's real
+// density (the window scales itself by whole numbers), and the toolkit is kept from reading
+// DISPLAY, which it would take for the name of a display device.
 void window_system_prepare();
 
 // Hooks the toolkit's window, the one whose GL context is current on the calling thread: the close

@@ -93,3 +93,8 @@ bool window_system_can_present_part();
 // to the screen (GL's window coordinates: the origin at the bottom left). Only where
 // window_system_can_present_part.
 void window_system_present_part(int left, int bottom, int width, int height);
+
+// Whether a window can open here: with X11 whether the display `display_name` (the DISPLAY of the
+// environment when null) answers; on Windows always. For the choice of a front end, before the
+// toolkit starts, which would end the process where no window can open.
+bool window_system_can_open(const char* display_name);

@@ -18,6 +18,10 @@
 // (the X server's Xft.dpi) decides.
 void window_set_requested_scale(int32_t scale);
 
+// Whether the window can open: the X display `display_name` (DISPLAY when null) answers; always
+// on Windows. Before window_run, which ends the process where no window can open.
+bool window_available(const char* display_name);
+
 // Creates the window titled "Untitled", registers the callbacks and runs the event loop. Does not
 // return: the process ends in the display thread.
 void window_run(int argc, char** argv);

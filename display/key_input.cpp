@@ -87,6 +87,8 @@ constexpr uint32_t TAB = 9;
 constexpr uint32_t ENTER = 13;
 constexpr uint32_t ESC = 27;
 constexpr uint32_t DELETE_CHARACTER = 127;
+constexpr uint32_t C1_FIRST = 0x80; // the control characters of Latin-1: no key types them
+constexpr uint32_t C1_LAST = 0x9F;
 constexpr uint32_t LATIN1_END = 256;
 
 bool shifted(uint32_t character) {
@@ -110,7 +112,9 @@ WindowKey key_input_character_key(uint32_t character) {
         if (k.character == character) return {WINDOW_KEY_CHARACTER, k.key, true, false};
     if (character >= 1 && character <= 26)
         return {WINDOW_KEY_CHARACTER, int(character), true, false};
-    if (character < ' ' || character >= LATIN1_END) return {WINDOW_KEY_NONE, 0, false, false};
+    if (character < ' ' || (character >= C1_FIRST && character <= C1_LAST) ||
+        character >= LATIN1_END)
+        return {WINDOW_KEY_NONE, 0, false, false};
     return {WINDOW_KEY_CHARACTER, int(character), false, shifted(character)};
 }
 

@@ -34,8 +34,9 @@ void window_key_event(const WindowKey& key, bool press);
 // Shift where the keyboard needs it (the capitals and the shifted symbols); Tab, Enter (13), Esc
 // and Backspace (8, and 127, which terminals send for it) as themselves; every other control
 // character as its key with Ctrl (1 to 26 the letters, so that 10 is Ctrl+J; 0 Ctrl+2; 28 to 31
-// Ctrl+\, Ctrl+], Ctrl+6 and Ctrl+-); a character of Latin-1 beyond ASCII as its byte. A
-// character beyond Latin-1 has no key: WINDOW_KEY_NONE.
+// Ctrl+\, Ctrl+], Ctrl+6 and Ctrl+-); a printable character of Latin-1 beyond ASCII as its
+// byte. Latin-1's own control characters and every character beyond Latin-1 have no key:
+// WINDOW_KEY_NONE.
 WindowKey key_input_character_key(uint32_t character);
 
 // Types `key` as a keyboard does, for a source that reports presses only (a terminal, a stream of

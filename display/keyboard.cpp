@@ -148,9 +148,11 @@ std::atomic<uint32_t> buffer_arrivals{0};
 bool inkey_found_empty = false;
 
 // The reader's part of telling the waits for the player (program thread only): the empty reads of
-// key_hit in a row since a code or a key_inkey, and whether key_inkey has told its wait.
+// key_hit in a row since a code or a key_inkey, and the waits of key_inkey since it last took a
+// key. The first wait of key_inkey may be the last read of a loop that empties the buffer; a
+// second one is a loop that waits for a key.
 int32_t hit_empty_reads = 0;
-bool inkey_wait_told = false;
+int32_t inkey_waits = 0;
 
 // Whether keyboard_init and sync_lock_keys read the system's key state.
 std::atomic<uint8_t> follow_system_keys{1};
@@ -294,8 +296,7 @@ DynString* key_inkey() {
         // A wait is only for a caller that already found the buffer empty, so that a loop that
         // reads until it is empty ends at once; a key that ends the wait stays queued.
         if (inkey_found_empty) {
-            if (!inkey_wait_told) rt_player_waits(PLAYER_WAIT_KEY, presses);
-            inkey_wait_told = true;
+            if (inkey_waits < 2 && ++inkey_waits == 2) rt_player_waits(PLAYER_WAIT_KEY, presses);
             platform_wait_word(buffer_arrivals, arrivals, KEY_WAIT_MS);
         } else {
             platform_sleep_ms(0);
@@ -306,7 +307,7 @@ DynString* key_inkey() {
     }
     platform_sleep_ms(0);
     inkey_found_empty = false;
-    inkey_wait_told = false;
+    inkey_waits = 0;
     uint8_t character = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head);
     uint8_t scan = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head + 1);
     s->data[0] = character;
@@ -356,7 +357,7 @@ void keyboard_init() {
     shared_store_word_release(LowMemory + LOW_KEY_HEAD, BUFFER_FIRST);
     shared_store_word_release(LowMemory + LOW_KEY_TAIL, BUFFER_FIRST);
     inkey_found_empty = false;
-    inkey_wait_told = false;
+    inkey_waits = 0;
     hit_empty_reads = 0;
 }
 

@@ -10,11 +10,11 @@
 //
 // Waits for the player. The program thread tells whoever set the handler of rt_player_waits
 // (runtime/flags.h) that it waits for the player, once a wait: key_inkey when it is about to wait
-// (it found the buffer empty on this call and on the one before, and has not taken a key since it
-// last told), as PLAYER_WAIT_KEY; key_hit when it finds the queue empty for the second time in a
-// row, with no key_inkey between (the command editor reads key_hit once a pass, and its drain of
-// the queues ends with key_inkey), as PLAYER_WAIT_PROMPT. Each passes key_presses as read before
-// it looked at its queue.
+// for the second time since it last took a key (the first wait may be the last read of a loop
+// that empties the buffer, which ends there), as PLAYER_WAIT_KEY; key_hit when it finds the queue
+// empty for the second time in a row, with no key_inkey between (the command editor reads key_hit
+// once a pass, and its drain of the queues ends with key_inkey), as PLAYER_WAIT_PROMPT. Each
+// passes key_presses as read before it looked at its queue.
 #pragma once
 
 #include <cstdint>

@@ -58,8 +58,8 @@ uint32_t text_stream_take_signals();
 // The terminal's size in cells, from standard output; false when it is no terminal.
 bool text_stream_terminal_size(int* columns, int* rows);
 
-// Stops the process as the terminal's suspend key would (the shell takes the terminal back), and
-// returns once it is continued.
+// Stops the process as the terminal's suspend key would, with its process group (the shell takes
+// the terminal back), and returns once it is continued. On the main thread.
 void text_stream_suspend();
 
 // From now on a crash (a segmentation fault, a bus error, an illegal instruction, an abort) first

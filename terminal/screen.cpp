@@ -128,7 +128,14 @@ int pair_of(int fg, int bg) {
     return pair > 0 ? pair : 0;
 }
 
+// A cell in its colours. Text in the colour of its background cannot be seen: it is drawn as a
+// blank of that background, so that it needs no colour pair of its own (a terminal of 8 colours
+// has pairs for the others only).
 void put_cell(int row, int col, uint8_t code, int fg, int bg) {
+    if (fg == bg) {
+        code = ' ';
+        fg = bg == 7 ? 0 : 7;
+    }
     wchar_t text[2] = {wchar_t(state.utf8 ? cell_text_character(code)
                                           : uint32_t(uint8_t(cell_text_stand_in(code)))),
                        0};

@@ -176,8 +176,10 @@ bool text_stream_terminal_size(int* columns, int* rows) {
     return true;
 }
 
-// The stop of the suspend key's default action, for the whole process; the handler comes back
-// once the process is continued.
+// The stop of the suspend key's default action, sent as the terminal sends it: to the whole
+// process group, so that the shell sees its job stopped even where the program is a part of it.
+// The main thread, which calls it, takes the signal first; the handler comes back once the
+// process is continued.
 void text_stream_suspend() {
     struct sigaction stop {
     }, caught{};
@@ -188,7 +190,7 @@ void text_stream_suspend() {
     sigemptyset(&suspend_key);
     sigaddset(&suspend_key, SIGTSTP);
     pthread_sigmask(SIG_UNBLOCK, &suspend_key, nullptr);
-    raise(SIGTSTP);
+    kill(0, SIGTSTP);
     sigaction(SIGTSTP, &caught, nullptr);
 }
 

@@ -7,13 +7,19 @@
 //   EMPTY_STREETS_WHOLE_FRAMES=1 forces) at scale 1 and at scale 2 (Xft.dpi 192 on the server),
 //   side by side in one run, so that a loaded machine shows at least their ratio;
 // - the time from the launch to the first picture of the introduction, median of several runs;
-// - the peak resident memory (VmHWM) over a whole game, read just before the last key.
-// Usage: game_bench [--seconds=S] [--runs=N] [--game=PATH]
+// - the peak resident memory (VmHWM) over a whole game, read just before the last key;
+// - the whole process's processor time in each front end side by side, on a waiting screen (the
+//   introduction) and at the prompt: the window on the Xvfb, the terminal in a tmux pane (with
+//   the tmux server's own beside it, the terminal's cost outside the game), plain text through
+//   pipes.
+// Usage: game_bench [--seconds=S] [--runs=N] [--game=PATH] [--front-ends]
 //   S seconds a window, 10 by default; N start-ups, 7; PATH another build of the game to measure
-//   (an earlier one, for figures before a change).
+//   (an earlier one, for figures before a change); --front-ends measures the front ends alone.
 #include "game/texts.h"
 #include "game/world.h"
+#include "tests/plain/support/piped_program.h"
 #include "tests/support/shortest_way.h"
+#include "tests/terminal/support/tmux_pane.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
@@ -51,6 +57,7 @@ struct Options {
     int measure_ms = 10000;
     int runs = 7;
     std::string game = EMPTY_STREETS_PATH;
+    bool front_ends_alone = false;
 };
 Options options;
 
@@ -180,8 +187,11 @@ void parse_options(int argc, char** argv) {
             options.runs = atoi(argv[i] + 7);
         else if (strncmp(argv[i], "--game=", 7) == 0)
             options.game = argv[i] + 7;
+        else if (strcmp(argv[i], "--front-ends") == 0)
+            options.front_ends_alone = true;
         else {
-            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N] [--game=PATH]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N] [--game=PATH] [--front-ends]\n",
+                    argv[0]);
             exit(2);
         }
     }
@@ -203,15 +213,15 @@ struct CpuWindow {
     std::vector<ThreadFigure> threads;
 };
 
-CpuWindow cpu_window(Game& game, int ms) {
-    pid_t pid = game.program.pid;
+// One window of `ms` of the process `pid`; false when it ended meanwhile.
+bool process_window(pid_t pid, int ms, CpuWindow& window) {
     std::map<int, ThreadUse> before = proc_thread_use(pid);
     Clock::time_point start = Clock::now();
     sleep_ms(ms);
     std::map<int, ThreadUse> after = proc_thread_use(pid);
     double elapsed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (before.empty() || after.empty()) fail(game, "the game ended while it was measured");
-    CpuWindow window{0, 0, {}};
+    if (before.empty() || after.empty()) return false;
+    window = CpuWindow{0, 0, {}};
     for (const auto& [tid, use] : after) {
         ThreadUse was = before.count(tid) ? before[tid] : ThreadUse{"", 0, 0};
         std::string role = thread_role(pid, tid, use);
@@ -226,17 +236,27 @@ CpuWindow cpu_window(Game& game, int ms) {
         window.percent += percent;
         window.wakeups += wakeups;
     }
-    return window;
+    return true;
 }
 
-// WINDOWS windows after a moment to settle, in the order of their CPU: the middle one is the
-// figure.
-std::vector<CpuWindow> measure_windows(Game& game, const Options& options) {
+// WINDOWS windows of the process `pid` after a moment to settle, in the order of their CPU: the
+// middle one is the figure. Empty when the process ended meanwhile.
+std::vector<CpuWindow> measure_process(pid_t pid, const Options& options) {
     sleep_ms(std::min(SETTLE_MS, options.measure_ms));
     std::vector<CpuWindow> windows;
-    for (int i = 0; i < WINDOWS; ++i) windows.push_back(cpu_window(game, options.measure_ms));
+    for (int i = 0; i < WINDOWS; ++i) {
+        CpuWindow window{0, 0, {}};
+        if (!process_window(pid, options.measure_ms, window)) return {};
+        windows.push_back(window);
+    }
     std::sort(windows.begin(), windows.end(),
               [](const CpuWindow& a, const CpuWindow& b) { return a.percent < b.percent; });
+    return windows;
+}
+
+std::vector<CpuWindow> measure_windows(Game& game, const Options& options) {
+    std::vector<CpuWindow> windows = measure_process(game.program.pid, options);
+    if (windows.empty()) fail(game, "the game ended while it was measured");
     return windows;
 }
 
@@ -420,6 +440,128 @@ void play_and_measure(Game& game, const Options& options) {
            game.program.exited ? game.program.exit_code : -1, walk.moves);
 }
 
+// ---- The front ends side by side ------------------------------------------------------------
+
+// The whole process's figures on the introduction and at the prompt: the median windows.
+struct FrontEndFigures {
+    CpuWindow waiting;
+    CpuWindow prompt;
+    double helper_waiting; // the terminal's: the tmux server's CPU, % of one core; else -1
+    double helper_prompt;
+};
+
+[[noreturn]] void front_end_failed(const std::string& what) {
+    fprintf(stderr, "game_bench: %s\n", what.c_str());
+    exit(1);
+}
+
+CpuWindow median_of(pid_t pid, const Options& options, const char* what) {
+    std::vector<CpuWindow> windows = measure_process(pid, options);
+    if (windows.empty()) front_end_failed(std::string("the game ended while measured: ") + what);
+    return windows[windows.size() / 2];
+}
+
+// A helper process's CPU over the measuring windows (the tmux server), in % of one core.
+double helper_percent(pid_t pid, const Options& options) {
+    long long before = proc_cpu_ns(pid);
+    Clock::time_point start = Clock::now();
+    sleep_ms(options.measure_ms);
+    long long after = proc_cpu_ns(pid);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return before < 0 || after < 0 ? -1 : proc_percent(after - before, ms);
+}
+
+FrontEndFigures window_front_end(Game& game, const Options& options) {
+    FrontEndFigures figures{};
+    launch(game);
+    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
+    if (game.window == None) fail(game, "no window");
+    await(game, introduction_shows, "the introduction");
+    XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
+    XSync(game.display, False);
+    figures.waiting = median_of(game.program.pid, options, "the window's introduction");
+    press(game);
+    await(game, countdown_shows, "the first prompt");
+    figures.prompt = median_of(game.program.pid, options, "the window's prompt");
+    figures.helper_waiting = figures.helper_prompt = -1;
+    stop(game);
+    return figures;
+}
+
+FrontEndFigures terminal_front_end(const Options& options) {
+    FrontEndFigures figures{};
+    TmuxPane pane{};
+    if (!tmux_start(pane, 80, 25, "tmux-256color", {"LC_ALL=C.UTF-8"})) front_end_failed("no tmux");
+    auto screen_shows = [&](const std::function<bool(const TextScreen&)>& ready) {
+        return wait_until([&] { return ready(tmux_screen(tmux_capture(pane, true), 80, 25)); },
+                          REACT_MS, 20);
+    };
+    tmux_run(pane, "'" + options.game + "' --terminal");
+    if (!screen_shows(introduction_shows)) front_end_failed("no introduction in the terminal");
+    pid_t game = tmux_program(pane);
+    pid_t server = pid_t(atoi(tmux_format(pane, "#{pid}").c_str()));
+    figures.waiting = median_of(game, options, "the terminal's introduction");
+    figures.helper_waiting = helper_percent(server, options);
+    tmux_keys(pane, {"Space"});
+    if (!screen_shows(countdown_shows)) front_end_failed("no prompt in the terminal");
+    figures.prompt = median_of(game, options, "the terminal's prompt");
+    figures.helper_prompt = helper_percent(server, options);
+    tmux_keys(pane, {"C-c"});
+    wait_until([&] { return tmux_exit_code(pane) >= 0; }, REACT_MS, 20);
+    tmux_stop(pane);
+    return figures;
+}
+
+FrontEndFigures plain_front_end(const Options& options) {
+    FrontEndFigures figures{};
+    PipedProgram program{};
+    if (!piped_launch(program, {options.game, "--plain"}, {"DISPLAY"}))
+        front_end_failed("the game did not start with --plain");
+    if (!piped_read_until_text(program, IntroductionText.lines[0], REACT_MS))
+        front_end_failed("no introduction in plain text");
+    figures.waiting = median_of(program.pid, options, "plain text's introduction");
+    piped_write(program, "\n");
+    if (!piped_read_until_text(program, "Moves: 0", REACT_MS))
+        front_end_failed("no prompt in plain text");
+    // While the game waits for the line, plain text writes nothing: the countdown runs unseen.
+    figures.prompt = median_of(program.pid, options, "plain text's prompt");
+    figures.helper_waiting = figures.helper_prompt = -1;
+    piped_close_input(program);
+    piped_wait(program, REACT_MS);
+    piped_stop(program);
+    return figures;
+}
+
+void print_front_end(const char* name, const FrontEndFigures& f, const FrontEndFigures& window) {
+    printf("  %-10s introduction %6.2f %% %6.1f/s   prompt %6.2f %% %6.1f/s   ratio to the "
+           "window's: %.2f and %.2f",
+           name, f.waiting.percent, f.waiting.wakeups, f.prompt.percent, f.prompt.wakeups,
+           f.waiting.percent / std::max(window.waiting.percent, 0.01),
+           f.prompt.percent / std::max(window.prompt.percent, 0.01));
+    if (f.helper_waiting >= 0)
+        printf("   (tmux server %.2f %% and %.2f %%)", f.helper_waiting, f.helper_prompt);
+    printf("\n");
+    fflush(stdout);
+}
+
+void front_end_figures(Game& game, const Options& options) {
+    printf("The front ends side by side, CPU of the whole game process in %% of one core and its "
+           "wake-ups a second, median of %d windows of %.1f s (targets: the terminal 1 %% at the "
+           "prompt, less while waiting):\n",
+           WINDOWS, options.measure_ms / 1000.0);
+    fflush(stdout);
+    FrontEndFigures window = window_front_end(game, options);
+    print_front_end("window", window, window);
+    FrontEndFigures terminal = terminal_front_end(options);
+    print_front_end("terminal", terminal, window);
+    FrontEndFigures plain = plain_front_end(options);
+    print_front_end("plain", plain, window);
+    bool met =
+        terminal.prompt.percent <= 1.0 && terminal.waiting.percent <= terminal.prompt.percent;
+    printf("  => terminal at the prompt %.2f %%, waiting %.2f %%%s\n", terminal.prompt.percent,
+           terminal.waiting.percent, met ? "" : " (MISSED)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -431,8 +573,15 @@ int main(int argc, char** argv) {
     }
     game.display = xclient_open(game.server);
     if (game.display == nullptr) fail(game, "no connection to Xvfb");
+    if (options.front_ends_alone) {
+        front_end_figures(game, options);
+        XCloseDisplay(game.display);
+        xserver_stop(game.server);
+        return 0;
+    }
     start_up_figures(game, options);
     prompt_figures(game, options);
+    front_end_figures(game, options);
     play_and_measure(game, options);
     XCloseDisplay(game.display);
     xserver_stop(game.server);

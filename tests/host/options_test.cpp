@@ -175,8 +175,12 @@ TEST(Options, TakeOneFrontEndWithItsOwnOptionsOnly) {
         ProgramOptions options = options_take(&argc, argv.data());
         EXPECT_EQ(options.outcome, c.outcome);
         EXPECT_EQ(options.front_end, c.front_end);
-        if (c.outcome == OPTIONS_BAD) EXPECT_EQ(options.problem, c.problem);
-        if (c.outcome == OPTIONS_PLAY && c.environment_scale) EXPECT_EQ(options.scale, 0);
+        if (c.outcome == OPTIONS_BAD) {
+            EXPECT_EQ(options.problem, c.problem);
+        }
+        if (c.outcome == OPTIONS_PLAY && c.environment_scale) {
+            EXPECT_EQ(options.scale, 0);
+        }
     }
     unsetenv("EMPTY_STREETS_SCALE");
 }

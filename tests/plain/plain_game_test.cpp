@@ -125,12 +125,12 @@ TEST_F(PlainGame, AScriptPlaysTheWholeGameToTheWin) {
     // The banner's rows stand in every turn screen, unless a long description has scrolled them
     // away, so they are written again only when they come back.
     EXPECT_LT(count_of(out, "Empty Streets  "), size_t(moves) / 4) << "the banner's title";
-    // Each turn writes its countdown once (a colon and the seconds' point after the minutes).
+    // Each turn writes its countdown once: the colon after the minutes in column 36 (no text of
+    // the game has one there).
     size_t countdowns = 0;
     for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
         std::string line = out.substr(at, end - at);
-        if (line.size() > 40 && line[35] == ':' && line.find('.', 36) != std::string::npos)
-            ++countdowns;
+        if (line.size() > 36 && line[35] == ':') ++countdowns;
     }
     EXPECT_EQ(countdowns, size_t(moves) + 1) << "one a turn, the first one's included";
     EXPECT_EQ(out.substr(out.size() - 26), "Press any key to continue\n");
@@ -192,7 +192,8 @@ TEST_F(PlainGame, HostileInputIsTypedAsKeysAndTheGameGoesOn) {
 
     // Without a carriage return but at its end: one in the middle would be Enter, which ends the
     // command there and types the rest into whatever comes next.
-    send(std::string("\0\x1b[A\x1b\x01\x7f\x08\t\x03\x1a\x9b\xff\xc3\x28\xe2\x82 x\r\n", 23));
+    const char controls[] = "\0\x1b[A\x1b\x01\x7f\x08\t\x03\x1a\x9b\xff\xc3\x28\xe2\x82 x\r\n";
+    send(std::string(controls, sizeof controls - 1));
     expect_text("Moves: 1");
     std::string megabytes(32 << 20, 'q');
     send(megabytes + "\n");

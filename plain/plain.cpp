@@ -42,26 +42,24 @@ enum Awaited { AWAITS_NOTHING, AWAITS_KEY, AWAITS_PROMPT, AWAITS_BOX };
 
 // The loop's state, main thread only.
 struct PlainLoop {
-    bool utf8;
+    bool utf8 = false;
     // What the game waits for, and whether its screen has been written (it has settled).
-    Awaited awaited;
-    uint32_t wait_number; // of the last wait taken from told_wait
-    FrontEndBox box;      // when AWAITS_BOX
-    Awaited under_box;    // the wait a box came in, awaited again once the box is answered
-    bool settled;
-    uint32_t settle_pass; // frame_counter from which the screen has settled
+    Awaited awaited = AWAITS_NOTHING;
+    uint32_t wait_number = 0;           // of the last wait taken from told_wait
+    FrontEndBox box = {0, {}, {}, 0};   // when AWAITS_BOX
+    Awaited under_box = AWAITS_NOTHING; // the wait a box came in, awaited again after it
+    bool settled = false;
+    uint32_t settle_pass = 0; // frame_counter from which the screen has settled
     // The input: the line being read, the bytes read after it, and whether the input has ended.
-    PlainLine line;
+    PlainLine line = {{}, false};
     std::string ahead;
-    bool input_ended;
-    bool end_requested;
+    bool input_ended = false;
+    bool end_requested = false;
     // The screen written last.
     std::vector<std::string> written_rows;
-    uint32_t written_clears;
+    uint32_t written_clears = 0;
 };
-PlainLoop loop = {false, AWAITS_NOTHING, 0,  {0, {}, {}, 0}, AWAITS_NOTHING, false,
-                  0,     {{}, false},    {}, false,          false,          {},
-                  0};
+PlainLoop loop;
 
 void request_end() {
     if (loop.end_requested) return;

@@ -22,18 +22,18 @@ constexpr int SCREEN_HEIGHT = 25;
 
 // The loop's state, main thread only.
 struct TerminalLoop {
-    bool taken;  // the terminal is the front end's
-    int columns; // the terminal's size
-    int rows;
-    int width; // the size of the screen the game shows
-    int height;
-    bool too_small; // the program is held until the terminal is large enough
-    int32_t drawn;  // the slot last drawn; 0 for none, -1 for the message of a small terminal
-    FrontEndBox box;
-    int focused; // the box's focused button
-    bool end_requested;
+    bool taken = false; // the terminal is the front end's
+    int columns = 0;    // the terminal's size
+    int rows = 0;
+    int width = SCREEN_WIDTH; // the size of the screen the game shows
+    int height = SCREEN_HEIGHT;
+    bool too_small = false; // the program is held until the terminal is large enough
+    int32_t drawn = 0; // the slot last drawn; 0 for none, -1 for the message of a small terminal
+    FrontEndBox box = {0, {}, {}, 0};
+    int focused = 0; // the box's focused button
+    bool end_requested = false;
 };
-TerminalLoop loop = {false, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false, 0, {0, {}, {}, 0}, 0, false};
+TerminalLoop loop;
 
 // Gives the terminal back as it was found, on the loop's thread.
 void give_back() {
@@ -119,10 +119,11 @@ void take_keys() {
             key_up(KEY_BREAK);
             break;
         case TERMINAL_KEY_SUSPEND: suspend(); break;
-        case TERMINAL_KEY_TYPED:
+        case TERMINAL_KEY_TYPED: // nothing while the terminal is too small to show the screen
+            if (loop.too_small) break;
             if (loop.box.number != 0)
                 box_key(key.key);
-            else if (!loop.too_small)
+            else
                 key_input_type(key.key, key.alt);
             break;
         }

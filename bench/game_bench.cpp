@@ -6,19 +6,26 @@
 //   frame (only its change with a sub-buffer copy, and whole with a swap, which
 //   EMPTY_STREETS_WHOLE_FRAMES=1 forces) at scale 1 and at scale 2 (Xft.dpi 192 on the server),
 //   side by side in one run, so that a loaded machine shows at least their ratio;
-// - the time from the launch to the first picture of the introduction, median of several runs;
-// - the peak resident memory (VmHWM) over a whole game, read just before the last key;
+// - the time from the launch to the first correct picture (the introduction), median and range
+//   of several launches, beside the GL stack's own cost of a first picture (gl_probe, a window
+//   that shows one colour as soon as the GL can, cleared or drawn as the game draws), launched
+//   in turns with the game;
+// - the time from Enter after a command to the next turn on screen, median and 99th percentile
+//   over many turns, Enter pressed at a random moment of the editor's pass as a person's would be;
 // - the whole process's processor time in each front end side by side, on a waiting screen (the
 //   introduction) and at the prompt: the window on the Xvfb, the terminal in a tmux pane (with
 //   the tmux server's own beside it, the terminal's cost outside the game), plain text through
-//   pipes.
-// Usage: game_bench [--seconds=S] [--runs=N] [--game=PATH] [--front-ends]
-//   S seconds a window, 10 by default; N start-ups, 7; PATH another build of the game to measure
-//   (an earlier one, for figures before a change); --front-ends measures the front ends alone.
+//   pipes;
+// - the peak resident memory (VmHWM) over a whole game, read just before the last key.
+// Usage: game_bench [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] [--figures=LIST]
+//   S seconds a window, 10 by default; N launches, 11; T turns, 120; PATH another build of the
+//   game to measure (an earlier one, for figures before a change); LIST the figures to take, of
+//   start, turns, prompt, front-ends and screens (all by default).
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/plain/support/piped_program.h"
 #include "tests/support/shortest_way.h"
+#include "tests/support/turn_screen.h"
 #include "tests/terminal/support/tmux_pane.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
@@ -29,6 +36,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -55,11 +64,16 @@ using Clock = std::chrono::steady_clock;
 // What the command line asks for.
 struct Options {
     int measure_ms = 10000;
-    int runs = 7;
+    int runs = 11;
+    int turns = 120;
     std::string game = EMPTY_STREETS_PATH;
-    bool front_ends_alone = false;
+    std::string figures = "start,turns,prompt,front-ends,screens"; // which, in this order
 };
 Options options;
+
+bool wanted(const char* figure) {
+    return ("," + options.figures + ",").find(std::string(",") + figure + ",") != std::string::npos;
+}
 
 // The main thread (its id is the process's), else the thread's own name: the runtime names its
 // threads "program", "display", "event-timer" and "fault"; the libraries' go by theirs.
@@ -85,11 +99,6 @@ struct Game {
     if (game.display) XCloseDisplay(game.display);
     xserver_stop(game.server);
     exit(1);
-}
-
-std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // Reads the window once, at whatever scale it shows the frame; false when it shows no complete
@@ -141,7 +150,7 @@ void command(Game& game, const std::string& text) {
 
 // Waits for the turn whose counter shows `moves`, at its prompt.
 void await_turn(Game& game, int moves) {
-    std::string counter = "Moves: " + std::to_string(moves);
+    std::string counter = moves_counter(moves);
     await(
         game,
         [&](const TextScreen& s) {
@@ -185,18 +194,23 @@ void parse_options(int argc, char** argv) {
             options.measure_ms = int(atof(argv[i] + 10) * 1000);
         else if (strncmp(argv[i], "--runs=", 7) == 0)
             options.runs = atoi(argv[i] + 7);
+        else if (strncmp(argv[i], "--turns=", 8) == 0)
+            options.turns = atoi(argv[i] + 8);
         else if (strncmp(argv[i], "--game=", 7) == 0)
             options.game = argv[i] + 7;
-        else if (strcmp(argv[i], "--front-ends") == 0)
-            options.front_ends_alone = true;
+        else if (strncmp(argv[i], "--figures=", 10) == 0)
+            options.figures = argv[i] + 10;
         else {
-            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N] [--game=PATH] [--front-ends]\n",
+            fprintf(stderr,
+                    "usage: %s [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] "
+                    "[--figures=start,turns,prompt,front-ends,screens]\n",
                     argv[0]);
             exit(2);
         }
     }
     options.measure_ms = std::max(options.measure_ms, 100);
     options.runs = std::max(options.runs, 1);
+    options.turns = std::max(options.turns, 1);
 }
 
 // One thread's use over a window: % of one core and wake-ups a second.
@@ -351,18 +365,138 @@ void prompt_figures(Game& game, const Options& options) {
     }
 }
 
+// The value below which a share `p` of the sorted `values` lies (the nearest rank).
+double percentile(const std::vector<double>& sorted, double p) {
+    size_t rank = size_t(std::ceil(p * double(sorted.size())));
+    return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+// From the launch of gl_probe (with `args`) to the first capture that shows its colour, in ms.
+double gl_probe_ms(Game& game, const std::vector<std::string>& args) {
+    Clock::time_point start = Clock::now();
+    if (!program_launch(game.program, game.server, GL_PROBE_PATH, args))
+        fail(game, "the GL probe did not start");
+    Window probe = None;
+    bool shown = wait_until(
+        [&] {
+            if (probe == None) probe = xwin_find_by_title(game.display, "GL probe", 0);
+            WindowCapture capture;
+            return probe != None && xwin_capture(game.display, probe, capture) &&
+                   capture.width == FRAME_WIDTH && capture.height == FRAME_HEIGHT &&
+                   (capture_pixel(capture, FRAME_WIDTH / 2, FRAME_HEIGHT / 2) & 0xFFFFFF) ==
+                       0xFF0000;
+        },
+        START_MS, 1);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    program_stop(game.program);
+    if (!shown) fail(game, "the GL probe showed no colour");
+    if (!wait_until([&] { return xwin_find_by_title(game.display, "GL probe", 0) == None; },
+                    REACT_MS, 10))
+        fail(game, "the probe's window outlived it");
+    return ms;
+}
+
+struct Spread {
+    double median;
+    double fastest;
+    double slowest;
+};
+
+Spread spread_of(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {percentile(times, 0.5), times.front(), times.back()};
+}
+
+// The game and the probes launched in turns, so that a change of the machine's load weighs on
+// them alike.
 void start_up_figures(Game& game, const Options& options) {
-    std::vector<double> times;
+    std::vector<double> game_times, clear_times, draw_times;
     for (int run = 0; run < options.runs; ++run) {
-        times.push_back(start_up_ms(game));
+        game_times.push_back(start_up_ms(game));
+        sleep_ms(200);
+        clear_times.push_back(gl_probe_ms(game, {}));
+        sleep_ms(200);
+        draw_times.push_back(gl_probe_ms(game, {"--draw"}));
         sleep_ms(200);
     }
-    std::sort(times.begin(), times.end());
-    double median = times.size() % 2 ? times[times.size() / 2]
-                                     : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    printf("From launch to the introduction's first picture, median of %d runs: %.0f ms "
-           "(target below 300 ms; fastest %.0f ms, slowest %.0f ms)\n",
-           options.runs, median, times.front(), times.back());
+    Spread g = spread_of(game_times), c = spread_of(clear_times), d = spread_of(draw_times);
+    printf("From launch to the first correct picture (the introduction), %d launches:\n",
+           options.runs);
+    auto row = [](const char* what, const Spread& s) {
+        printf("  %-44s median %4.0f ms  (fastest %.0f, slowest %.0f)\n", what, s.median, s.fastest,
+               s.slowest);
+    };
+    row("the game", g);
+    row("the GL stack alone (gl_probe: one colour)", c);
+    row("the GL stack's first drawing (gl_probe --draw)", d);
+    printf("  => the game's own share: %.0f ms over the GL stack alone (target at most 30 ms%s), "
+           "%.0f ms over its first drawing\n",
+           g.median - c.median, g.median - c.median <= 30 ? "" : ", MISSED", g.median - d.median);
+    fflush(stdout);
+}
+
+// The row of the prompt ("> " and what is typed), or 0.
+int prompt_row(const TextScreen& screen) {
+    for (int row = 25; row >= 1; --row)
+        if (screen_cell(screen, row, 1).character == '>') return row;
+    return 0;
+}
+
+// The moves the turn screen shows, or -1.
+int moves_shown(const TextScreen& screen) {
+    for (int row = 1; row <= 25; ++row) {
+        std::string text = row_text(screen, row);
+        if (text.rfind("Moves: ", 0) == 0) return atoi(text.c_str() + 7);
+    }
+    return -1;
+}
+
+// From Enter after a one-letter command that only counts a move to the next turn on screen,
+// turn after turn. Enter comes at a random moment of the editor's pass (the line shows the
+// letter, then up to one pass of 33 ms goes by), as a person's key would.
+void turn_figures(Game& game, const Options& options) {
+    launch(game);
+    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
+    if (game.window == None) fail(game, "no window");
+    await(game, introduction_shows, "the introduction");
+    XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
+    XSync(game.display, False);
+    press(game);
+    await(game, countdown_shows, "the first prompt");
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> pass_moment(0, 33);
+    std::vector<double> latencies;
+    for (int turn = 0; turn < options.turns; ++turn) {
+        int moves = moves_shown(game.screen);
+        if (!xtest_type(game.display, "x")) fail(game, "could not type");
+        await(
+            game,
+            [](const TextScreen& s) {
+                int row = prompt_row(s);
+                return row != 0 && row_text(s, row) == "> X";
+            },
+            "the typed letter");
+        sleep_ms(pass_moment(random));
+        Clock::time_point enter = Clock::now();
+        press(game, XK_Return);
+        if (!wait_until(
+                [&] {
+                    return read_screen(game) && countdown_shows(game.screen) &&
+                           moves_shown(game.screen) == moves + 1 &&
+                           row_text(game.screen, prompt_row(game.screen)) == ">";
+                },
+                REACT_MS, 0))
+            fail(game, "no next turn");
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - enter).count());
+    }
+    stop(game);
+    std::sort(latencies.begin(), latencies.end());
+    double p50 = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
+    printf("From Enter to the next turn on screen, %d turns: median %.0f ms (target at most 60%s), "
+           "99th percentile %.0f ms (target at most 75%s), fastest %.0f, slowest %.0f\n",
+           options.turns, p50, p50 <= 60 ? "" : ", MISSED", p99, p99 <= 75 ? "" : ", MISSED",
+           latencies.front(), latencies.back());
     fflush(stdout);
 }
 
@@ -573,16 +707,11 @@ int main(int argc, char** argv) {
     }
     game.display = xclient_open(game.server);
     if (game.display == nullptr) fail(game, "no connection to Xvfb");
-    if (options.front_ends_alone) {
-        front_end_figures(game, options);
-        XCloseDisplay(game.display);
-        xserver_stop(game.server);
-        return 0;
-    }
-    start_up_figures(game, options);
-    prompt_figures(game, options);
-    front_end_figures(game, options);
-    play_and_measure(game, options);
+    if (wanted("start")) start_up_figures(game, options);
+    if (wanted("turns")) turn_figures(game, options);
+    if (wanted("prompt")) prompt_figures(game, options);
+    if (wanted("front-ends")) front_end_figures(game, options);
+    if (wanted("screens")) play_and_measure(game, options);
     XCloseDisplay(game.display);
     xserver_stop(game.server);
     return 0;

@@ -136,11 +136,6 @@ struct Soak {
     exit(1);
 }
 
-std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 bool read_screen(Soak& soak) {
     WindowCapture capture;
     if (!xwin_capture(soak.display, soak.window, capture) || capture.width != 640 ||

@@ -132,7 +132,8 @@ std::string round_fault(uint64_t seed) {
             char* argv[] = {name, nullptr};
             rt_start(1, argv, game_main);
             feed_keys(seed);
-            exit_requests.store(exit_requests.load() | EXIT_REQUEST_CLOSE); // the window's close request
+            exit_requests.store(exit_requests.load() |
+                                EXIT_REQUEST_CLOSE); // the window's close request
             for (;;) platform_sleep_ms(1000);
         },
         ROUND_LIMIT_MS);

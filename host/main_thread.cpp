@@ -70,6 +70,7 @@ int rt_main(int argc, char** argv, ProgramRoutine routine) {
     default:
         if (options.front_end == FRONT_END_WINDOW && !window_available(display_name(options)))
             return say(FRONT_END_MISSING_EXIT_CODE, no_window(options));
+        window_prepare();
         window_set_requested_scale(options.scale);
         rt_start(argc, argv, routine);
         window_run(argc, argv);

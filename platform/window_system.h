@@ -41,9 +41,12 @@ struct WindowSystemHandlers {
     void (*woken)(); // window_system_wake was called
 };
 
-// Prepares the process for the toolkit, before it starts. On Windows: the process draws at the
-// desktop's real density (the window scales itself by whole numbers), and the toolkit is kept
-// from reading DISPLAY, which it would take for the name of a display device.
+// Prepares the process for the toolkit, before the runtime sets itself up: what can begin early
+// begins. With X11 the GL's driver starts loading on a thread of its own, so that the window's
+// first picture does not wait for the runtime's set-up and the driver one after the other. On
+// Windows: the process draws at the desktop's real density (the window scales itself by whole
+// numbers), and the toolkit is kept from reading DISPLAY, which it would take for the name of a
+// display device.
 void window_system_prepare();
 
 // Hooks the toolkit's window, the one whose GL context is current on the calling thread: the close

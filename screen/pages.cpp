@@ -160,6 +160,7 @@ int32_t scr_get_display() {
 
 int32_t scr_image_width(int32_t page_or_handle, int32_t passed) {
     if (pending_error.load() != 0) return 0;
-    int32_t slot = (passed & IMAGE_WIDTH_HANDLE) ? img_resolve(page_or_handle) : dest_image.slot.load();
+    int32_t slot =
+        (passed & IMAGE_WIDTH_HANDLE) ? img_resolve(page_or_handle) : dest_image.slot.load();
     return slot != 0 ? img_record(slot)->width : 0;
 }

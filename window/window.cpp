@@ -227,8 +227,11 @@ bool window_available(const char* display_name) {
     return window_system_can_open(display_name);
 }
 
-void window_run(int argc, char** argv) {
+void window_prepare() {
     window_system_prepare();
+}
+
+void window_run(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);

@@ -22,6 +22,10 @@ void window_set_requested_scale(int32_t scale);
 // on Windows. Before window_run, which ends the process where no window can open.
 bool window_available(const char* display_name);
 
+// What the window begins before the runtime sets itself up (window_system_prepare): call it
+// first, when the window is the front end.
+void window_prepare();
+
 // Creates the window titled "Untitled", registers the callbacks and runs the event loop. Does not
 // return: the process ends in the display thread.
 void window_run(int argc, char** argv);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <GL/glx.h>
 #include <GL/glxext.h>
@@ -260,13 +261,39 @@ PFNGLXCOPYSUBBUFFERMESAPROC find_copy_sub_buffer(Display* display) {
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
 }
 
+// The GL's driver is loaded on a thread of its own while the runtime sets itself up, so that the
+// toolkit's start finds it loaded instead of loading it then: a connection of its own asks GLX for
+// its configurations, which loads the driver. The connection stays open, keeping the driver
+// loaded, and serves the wake-up once the window is complete.
+std::atomic<Display*> preloaded_display{nullptr};
+
+void preload_gl() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    int count = 0;
+    if (GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count))
+        XFree(configs);
+    preloaded_display.store(display);
+}
+
+// A connection to the window's server for the wake-up: the preloading one when it reached the same
+// server, else a new one.
+Display* wake_connection() {
+    Display* preloaded = preloaded_display.load();
+    if (preloaded != nullptr && strcmp(DisplayString(preloaded), DisplayString(hooks.display)) == 0)
+        return preloaded;
+    return XOpenDisplay(DisplayString(hooks.display));
+}
+
 } // namespace
 
 // Mesa's software renderer, where there is no graphics hardware, splits each drawing among
 // threads of its own; for one 640 by 400 picture the hand-overs cost more than they save. A
-// choice made by whoever starts the program is kept.
+// choice made by whoever starts the program is kept. The GL's driver starts loading at once.
 void window_system_prepare() {
     setenv("LP_NUM_THREADS", "0", 0);
+    XInitThreads();
+    std::thread(preload_gl).detach();
 }
 
 bool window_system_install(const WindowSystemHandlers& handlers) {
@@ -307,7 +334,7 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
 void window_system_complete() {
     if (hooks.display == nullptr || wake_display.load() != nullptr) return;
     window_system_refresh_keymap();
-    wake_display.store(XOpenDisplay(DisplayString(hooks.display)));
+    wake_display.store(wake_connection());
 }
 
 void window_system_refresh_keymap() {

@@ -6,10 +6,10 @@
 #include "game/turn_loop.h"
 #include "host/startup.h"
 #include "platform/threads.h"
-#include "runtime/shared_bytes.h"
 #include "screen/images.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_box_script.h"
+#include "tests/support/page_rows.h"
 
 #include <functional>
 #include <string>
@@ -17,13 +17,7 @@
 // Row `row` (1-based) of a page as text, trailing blanks removed: page 0 is the one shown, page 1
 // the command editor's copy of the screen as the prompt found it.
 inline std::string page_row(int row, int page_number = 0) {
-    const ImageRecord* page = &ImageTable.records[PageTable.slots[page_number]];
-    std::string text;
-    for (int col = 0; col < page->width; ++col) {
-        uint16_t cell = shared_load_cell(page->data + ((row - 1) * page->width + col) * 2);
-        text.push_back(char(cell & 0xFF));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
+    return row_text(&ImageTable.records[PageTable.slots[page_number]], row);
 }
 
 // Waits at most timeout_ms for `condition`; ends the child with a message if it never holds.

@@ -3,41 +3,12 @@
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/game/game_child.h"
+#include "tests/support/turn_screen.h"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
-std::string moves_row(int moves) {
-    return "Moves: " + std::to_string(moves);
-}
-
-// The rows a printed line takes: 80 characters a row.
-void add_rows(std::vector<std::string>& rows, const std::string& line) {
-    for (size_t at = 0; at == 0 || at < line.size(); at += 80) rows.push_back(line.substr(at, 80));
-}
-
-// The turn screen as the prompt finds it, rows 1 to 25. A description of more than two rows
-// scrolls the rows above it up, one row for each further row.
-std::vector<std::string> turn_screen(int location, int moves) {
-    std::string phrase = world_exit_phrase(location);
-    auto has = [&](const char* word) { return phrase.find(word) != std::string::npos; };
-    std::vector<std::string> rows = {"", ""};
-    rows.insert(rows.end(), BannerText.lines, BannerText.lines + BannerText.count);
-    rows.insert(rows.end(), {"", TEXT_BANNER_NOTICE, ""});
-    rows.push_back(has("NORTH") ? std::string(38, ' ') + "N" : "");
-    rows.push_back(std::string(TEXT_COMPASS_LEFT) + (has("WEST") ? "W" : " ") + " + " +
-                   (has("EAST") ? "E" : " ") + TEXT_COMPASS_RIGHT);
-    rows.push_back(has("SOUTH") ? std::string(38, ' ') + "S" : "");
-    rows.insert(rows.end(), {"", TEXT_HINT, "", moves_row(moves), ""});
-    const TextBlock& description = text_description(location);
-    for (int i = 0; i < description.count; ++i) add_rows(rows, description.lines[i]);
-    rows.push_back(">");
-    if (rows.size() > 24) rows.erase(rows.begin(), rows.begin() + long(rows.size() - 24));
-    rows.resize(25);
-    return rows;
-}
 
 void check_rows(const std::vector<std::string>& expected, int page, const char* what) {
     for (int row = 1; row <= int(expected.size()); ++row) {
@@ -53,8 +24,8 @@ void check_rows(const std::vector<std::string>& expected, int page, const char* 
 void await_turn(int location, int moves) {
     std::vector<std::string> expected = turn_screen(location, moves);
     int row = 1;
-    while (expected[size_t(row - 1)] != moves_row(moves)) ++row;
-    await([&] { return page_row(row, 1) == moves_row(moves); }, "the next turn");
+    while (expected[size_t(row - 1)] != moves_counter(moves)) ++row;
+    await([&] { return page_row(row, 1) == moves_counter(moves); }, "the next turn");
     await_prompt();
     check_rows(expected, 1, "turn screen");
 }

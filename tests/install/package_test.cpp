@@ -4,11 +4,8 @@
 // lintian runs beside these tests, as a test of its own.
 #include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
 
-#include "game/texts.h"
 #include "tests/install/install_support.h"
-#include "tests/window/support/screen_reader.h"
-#include "tests/window/support/xclient.h"
-#include "tests/window/support/xserver.h"
+#include "tests/window/support/program_in_window.h"
 
 #include <string>
 
@@ -16,31 +13,15 @@ namespace {
 
 constexpr int start_ms = 10000; // a window and its first picture on a loaded machine
 
-class PackagedGame : public ::testing::Test {
+class PackagedGame : public ProgramInWindow {
   protected:
-    void TearDown() override {
-        program_stop(program);
-        if (display) XCloseDisplay(display);
-        xserver_stop(server);
-    }
-
     // The package is made from the plain build only: one made from the sanitizer build would
     // depend on the sanitizer's runtime libraries, and lintian's view of it would say nothing of
     // the package players install. The sanitizer build runs the game in the window tests.
     void SetUp() override {
         if (!ES_PACKAGE_BUILT) GTEST_SKIP() << "no package in the sanitizer build";
     }
-
-    XServer server{};
-    Display* display = nullptr;
-    TestProgram program{};
 };
-
-// One row as text, trailing blanks removed.
-std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 } // namespace
 
@@ -52,15 +33,11 @@ TEST_F(PackagedGame, DependsOnThePackagesOfTheLibrariesTheGameLinks) {
 }
 
 TEST_F(PackagedGame, TheGameInstalledFromThePackageShowsItsIntroduction) {
-    ASSERT_TRUE(xserver_start(server));
-    display = xclient_open(server);
-    ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(program_launch(program, server, ES_PACKAGE_ROOT "/usr/games/empty-streets", {}));
-    Window window = xwin_find_by_title(display, "Untitled", start_ms);
-    ASSERT_NE(window, Window(None)) << "no window";
-    TextScreen screen{};
-    EXPECT_TRUE(screen_wait(
-        display, window, screen,
-        [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; }, start_ms))
-        << "no introduction: " << screen.error << " / " << row_text(screen, 3);
+    start_server();
+    ASSERT_FALSE(HasFatalFailure());
+    start_program(ES_PACKAGE_ROOT "/usr/games/empty-streets", {});
+    ASSERT_FALSE(HasFatalFailure());
+    find_window(start_ms);
+    ASSERT_FALSE(HasFatalFailure());
+    await_introduction(start_ms);
 }

@@ -11,6 +11,7 @@
 #include "screen/pages.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "tests/support/page_rows.h"
 
 #include <string>
 
@@ -37,18 +38,6 @@ inline ImageRecord* slot_record(int32_t slot) {
 
 inline ImageRecord* page_record(int32_t page) {
     return slot_record(PageTable.slots[page]);
-}
-
-// The cell at row, column (1-based) of an image: code in the low byte, attribute in the high one.
-inline uint16_t cell_of(const ImageRecord* image, int32_t row, int32_t col) {
-    return shared_load_cell(image->data + ((row - 1) * image->width + (col - 1)) * 2);
-}
-
-// A row of an image as text, trailing blanks removed.
-inline std::string row_text(const ImageRecord* image, int32_t row) {
-    std::string text;
-    for (int32_t col = 1; col <= image->width; ++col) text += char(cell_of(image, row, col) & 0xFF);
-    return text.erase(text.find_last_not_of(' ') + 1);
 }
 
 // Prints `text` on the destination as the game does, with a DynString over the test's bytes.

@@ -111,10 +111,7 @@ TEST_F(GameInTerminal, TheFirstTurnsTextsAndColoursACommandAndCtrlC) {
 
     ASSERT_TRUE(tmux_keys(pane, {"look"}, true));
     ASSERT_TRUE(wait_screen(
-        [](const TextScreen& s) {
-            return row_text(s, moves_row(s) + 2 + int(printed_rows(text_description(1)).size())) ==
-                   "> LOOK";
-        },
+        [](const TextScreen& s) { return turn_screen_is(s, WORLD_START_LOCATION, 0, "LOOK"); },
         react_ms))
         << "the command as typed";
     keys({"Enter"});

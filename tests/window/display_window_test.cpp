@@ -5,6 +5,7 @@
 #include "tests/window/programs/churn_pattern.h"
 #include "tests/window/programs/screen_pattern.h"
 #include "tests/window/support/key_echo_log.h"
+#include "tests/window/support/program_in_window.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
 #include "tests/window/support/xclient.h"
@@ -20,44 +21,30 @@
 namespace {
 
 constexpr int start_ms = 10000; // a window and its first picture (slow under the sanitizers)
-constexpr int react_ms = 10000; // keys, requests, the end of the process, on a busy machine
 constexpr int churn_ms = 60000; // the churn's four seconds, on a loaded machine under sanitizers
 
-class RuntimeWindow : public ::testing::Test {
+class RuntimeWindow : public ProgramInWindow {
   protected:
-    void TearDown() override {
-        program_stop(program);
-        if (display) XCloseDisplay(display);
-        xserver_stop(server);
-    }
+    RuntimeWindow() { poll_ms = 20; }
 
     // A private server, with openbox when asked and `resources` loaded, and key_echo on it with
     // `args`, shown in its window with the focus. Check HasFatalFailure() after it.
     void start(bool window_manager, const std::vector<std::string>& args,
                const std::string& resources = "", const std::vector<std::string>& env = {}) {
-        ASSERT_TRUE(xserver_start(server));
-        if (window_manager) {
-            ASSERT_TRUE(xserver_start_window_manager(server));
-        }
-        display = xclient_open(server);
-        ASSERT_NE(display, nullptr);
+        start_server(window_manager);
+        ASSERT_FALSE(HasFatalFailure());
         if (!resources.empty()) xclient_set_resources(display, resources);
-        ASSERT_TRUE(program_launch(program, server, KEY_ECHO_PATH, args, env));
-        window = xwin_find_by_title(display, "Untitled", start_ms);
-        ASSERT_NE(window, Window(None)) << "no window";
+        start_program(KEY_ECHO_PATH, args, env);
+        ASSERT_FALSE(HasFatalFailure());
+        find_window(start_ms);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, start_ms))
             << "no picture of a text screen in the client area";
-        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        focus_window();
         // The server repeats a key held for 660 ms, which a loaded machine can stretch a press
         // and its release apart to: no repeats, but where a test holds a key on purpose.
         XAutoRepeatOff(display);
         XSync(display, False);
-    }
-
-    // Waits until the client area shows the 640x400 frame at a whole-number scale and reads as a
-    // text screen for which `ready` holds; `screen` is the last one read.
-    template <typename Ready> bool wait_screen(Ready ready, int timeout_ms) {
-        return screen_wait(display, window, screen, ready, timeout_ms, 20);
     }
 
     // Runs another program on the server (wmctrl) and waits for it.
@@ -68,40 +55,17 @@ class RuntimeWindow : public ::testing::Test {
         ASSERT_TRUE(tool.exited && tool.exit_code == 0) << path << " failed";
     }
 
-    // Stops the program and the server, so that the next case starts afresh.
-    void restart() {
-        TearDown();
-        display = nullptr;
-        program = {};
-        window = None;
-    }
-
     bool viewable() {
         WindowGeometry geometry;
         return xwin_geometry(display, window, geometry) && geometry.map_state == IsViewable;
     }
-
-    // Waits until key_echo's new entries since `at` read `inkeys` and `hits` (echo_logged).
-    testing::AssertionResult logged(EchoPosition& at, const std::vector<std::string>& inkeys,
-                                    const std::vector<std::string>& hits) {
-        auto wait = [this](auto ready, int timeout_ms) { return wait_screen(ready, timeout_ms); };
-        return echo_logged(wait, screen, at, inkeys, hits, react_ms);
-    }
-
-    XServer server{};
-    Display* display = nullptr;
-    TestProgram program{};
-    Window window = None;
-    TextScreen screen{};
 };
 
 // What key_echo logged, from row 3 down: the key_inkey column or the key_hit column.
 std::vector<std::string> echo_log(const TextScreen& screen, bool hits) {
     std::vector<std::string> log;
     for (int row = 3; row <= 24; ++row) {
-        std::string text =
-            hits ? screen_text(screen, row, 41, 78) : screen_text(screen, row, 1, 38);
-        text.erase(text.find_last_not_of(' ') + 1);
+        std::string text = hits ? row_text(screen, row, 41, 78) : row_text(screen, row, 1, 38);
         if (text.empty()) break;
         log.push_back(text);
     }
@@ -396,8 +360,7 @@ TEST_F(RuntimeWindow, CloseRequestEndsTheProcessWithExitCode0AndKeepsTheWindowUn
         EXPECT_GT(mapped_samples, 0) << "the window went at the request";
         EXPECT_TRUE(program.exited);
         EXPECT_EQ(program.exit_code, 0);
-        TearDown();
-        display = nullptr;
+        restart();
     }
 }
 
@@ -453,8 +416,7 @@ TEST_F(RuntimeWindow, AnErrorBoxGivesWayToACloseRequestOrCtrlBreakOnTheWindow) {
             EXPECT_TRUE(program.exited) << "signal " << program.signal;
             EXPECT_EQ(program.exit_code, c.exit_code);
             EXPECT_EQ(xwin_find_by_title(display, c.caption, 0), Window(None));
-            TearDown();
-            display = nullptr;
+            restart();
         }
 }
 

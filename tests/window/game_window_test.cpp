@@ -10,6 +10,7 @@
 #include "tests/support/shortest_way.h"
 #include "tests/window/support/game_screens.h"
 #include "tests/window/support/process_stats.h"
+#include "tests/window/support/program_in_window.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
 #include "tests/window/support/xclient.h"
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr int start_ms = 10000; // a window and its first picture (slow under the sanitizers)
-constexpr int react_ms = 10000; // a key's effect, the next turn, the end of the process
-constexpr int settle_ms = 200;  // long enough for a screen that should stay to have gone
 
 using Clock = std::chrono::steady_clock;
 
@@ -73,21 +72,13 @@ bool set_num_lock(Display* display, bool on) {
     return wait_until([&] { return num_lock_on(display) == on; }, react_ms);
 }
 
-class GameInWindow : public ::testing::Test {
+class GameInWindow : public ProgramInWindow {
   protected:
     void TearDown() override {
         // The clock-changing wrapper runs the game as its child and does not pass a kill on.
         if (through_faketime && program.pid != 0)
             for (pid_t child : children_of(program.pid)) kill(child, SIGKILL);
-        program_stop(program);
-        if (display) XCloseDisplay(display);
-        xserver_stop(server);
-    }
-
-    void start_server() {
-        ASSERT_TRUE(xserver_start(server));
-        display = xclient_open(server);
-        ASSERT_NE(display, nullptr);
+        ProgramInWindow::TearDown();
     }
 
     // Starts the game on the server, under faketime with `clock` when it is not empty, and waits
@@ -96,9 +87,8 @@ class GameInWindow : public ::testing::Test {
     void start_game(const std::string& clock = "") {
         if (!display) start_server();
         ASSERT_FALSE(HasFatalFailure());
-        launched = Clock::now();
         if (clock.empty()) {
-            ASSERT_TRUE(program_launch(program, server, EMPTY_STREETS_PATH, {}));
+            start_program(EMPTY_STREETS_PATH, {});
         } else {
             // libfaketime is preloaded before the sanitizer runtime, whose order check would
             // refuse to start the program.
@@ -106,30 +96,16 @@ class GameInWindow : public ::testing::Test {
             std::string options = asan && *asan ? std::string(asan) + ":" : "";
             options += "verify_asan_link_order=0";
             through_faketime = true;
-            ASSERT_TRUE(program_launch(program, server, "faketime",
-                                       {"-f", clock, EMPTY_STREETS_PATH},
-                                       {"ASAN_OPTIONS=" + options}));
+            start_program("faketime", {"-f", clock, EMPTY_STREETS_PATH},
+                          {"ASAN_OPTIONS=" + options});
         }
-        window = xwin_find_by_title(display, "Untitled", start_ms);
-        ASSERT_NE(window, Window(None)) << "no window";
+        ASSERT_FALSE(HasFatalFailure());
+        find_window(start_ms);
+        ASSERT_FALSE(HasFatalFailure());
         window_found = Clock::now();
-        ASSERT_TRUE(wait_screen(
-            [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; },
-            start_ms))
-            << "no introduction: " << screen.error << " / " << row_text(screen, 3);
-        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
-    }
-
-    // Waits until the client area is 640x400 and reads as a text screen for which `ready` holds;
-    // `screen` is the last one read.
-    template <typename Ready> bool wait_screen(Ready ready, int timeout_ms) {
-        return screen_wait(display, window, screen, ready, timeout_ms, 10);
-    }
-
-    // Reads the window as it is now, once it shows a complete picture.
-    bool read_screen() {
-        return wait_screen([](const TextScreen&) { return true; }, react_ms);
+        await_introduction(start_ms);
+        ASSERT_FALSE(HasFatalFailure());
+        focus_window();
     }
 
     // Leaves the introduction with a key and waits for the first turn at its prompt.
@@ -141,31 +117,7 @@ class GameInWindow : public ::testing::Test {
         EXPECT_TRUE(turn_screen_is(screen, 1, 0));
     }
 
-    // Types a command and Enter at the prompt.
-    void command(const std::string& text) {
-        ASSERT_TRUE(wait_screen(countdown_shows, react_ms)) << "no prompt";
-        ASSERT_TRUE(xtest_type(display, text + "\n"));
-    }
-
-    // Waits for the runtime's last line on row 25, presses a key once it has settled and expects
-    // the process to end with exit code 0.
-    void press_to_end() {
-        ASSERT_TRUE(wait_screen(
-            [](const TextScreen& s) { return row_text(s, 25) == PRESS_ANY_KEY_TO_CONTINUE; },
-            react_ms))
-            << "row 25 reads \"" << row_text(screen, 25) << "\"";
-        ASSERT_TRUE(press_until_ended(display, program, react_ms)) << "still running";
-        EXPECT_TRUE(program.exited) << "signal " << program.signal;
-        EXPECT_EQ(program.exit_code, 0);
-    }
-
-    XServer server{};
-    Display* display = nullptr;
-    TestProgram program{};
     bool through_faketime = false;
-    Window window = None;
-    TextScreen screen{};
-    Clock::time_point launched;
     Clock::time_point window_found;
 };
 
@@ -189,7 +141,7 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
             command(leg.command);
             ASSERT_FALSE(HasFatalFailure());
             ++moves;
-            std::string counter = "Moves: " + std::to_string(moves);
+            std::string counter = moves_counter(moves);
             ASSERT_TRUE(wait_screen(
                 [&](const TextScreen& s) {
                     int row = moves_row(s);
@@ -313,24 +265,21 @@ TEST_F(GameInWindow, OpensAtTheDesktopsScaleUnlessAScaleIsGiven) {
         start_server();
         ASSERT_FALSE(HasFatalFailure());
         xclient_set_resources(display, "Xft.dpi: 192\n");
-        ASSERT_TRUE(program_launch(program, server, EMPTY_STREETS_PATH, c.args, c.environment));
-        window = xwin_find_by_title(display, "Untitled", start_ms);
-        ASSERT_NE(window, Window(None)) << "no window";
-        ASSERT_TRUE(wait_screen(
-            [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; },
-            start_ms));
+        start_program(EMPTY_STREETS_PATH, c.args, c.environment);
+        ASSERT_FALSE(HasFatalFailure());
+        find_window(start_ms);
+        ASSERT_FALSE(HasFatalFailure());
+        await_introduction(start_ms);
+        ASSERT_FALSE(HasFatalFailure());
         WindowCapture capture;
         ASSERT_TRUE(xwin_capture(display, window, capture));
         EXPECT_EQ(capture.width, 640 * c.scale);
         EXPECT_EQ(capture.height, 400 * c.scale);
         EXPECT_TRUE(capture_blocks_whole(capture, c.scale));
-        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
+        focus_window();
         begin_play();
         ASSERT_FALSE(HasFatalFailure());
-        TearDown();
-        display = nullptr;
-        program = {};
+        restart();
     }
 }
 
@@ -356,9 +305,8 @@ TEST_F(GameInWindow, RunningOutOfTimeWhileTypingShowsTheLosingTextOnAClearedScre
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(wait_screen(countdown_shows, react_ms));
     ASSERT_TRUE(xtest_type(display, "nor"));
-    ASSERT_TRUE(
-        wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0, "NOR"); }, react_ms))
-        << turn_screen_is(screen, 1, 0, "NOR").message();
+    await_turn(1, 0, "NOR");
+    ASSERT_FALSE(HasFatalFailure());
 
     constexpr int out_of_time_ms = 30000; // ten seconds of play, and room for a slow machine
     ASSERT_TRUE(wait_screen(
@@ -432,8 +380,8 @@ TEST_F(GameInWindow, NumLockOnAtStartUpNeitherPausesNorDisturbsTheGame) {
         << "the countdown stands still at " << left;
     command("e");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(wait_screen([](const TextScreen& s) { return turn_screen_is(s, 2, 1); }, react_ms))
-        << turn_screen_is(screen, 2, 1).message();
+    await_turn(2, 1);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(num_lock_on(display));
 }
 
@@ -622,9 +570,6 @@ TEST_F(KeysAtOnce, TheFirstPromptAndTheLastLineTakeTheKeyPressedTheMomentTheyApp
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(program_wait(program, react_ms)) << "still running: the key was lost";
         EXPECT_TRUE(program.exited && program.exit_code == 0);
-        TearDown();
-        display = nullptr;
-        program = TestProgram{};
-        server = XServer{};
+        restart();
     }
 }

@@ -17,6 +17,7 @@
 #include "tests/plain/support/piped_program.h"
 #include "tests/window/support/game_screens.h"
 #include "tests/window/support/key_echo_log.h"
+#include "tests/window/support/program_in_window.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
 #include "tests/window/support/xclient.h"
@@ -34,8 +35,6 @@
 namespace {
 
 constexpr int start_ms = 30000; // the first start brings up the wine server and its services
-constexpr int react_ms = 10000; // a key's effect, the next turn, the end of the process
-constexpr int settle_ms = 200;  // long enough for a screen that should stay to have gone
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,27 +55,33 @@ bool wine_run(const XServer& server, const std::vector<std::string>& args) {
     return program_wait(run, react_ms) && run.exited && run.exit_code == 0;
 }
 
-class WindowsPrograms : public ::testing::Test {
+// One X server and one wine server serve the whole suite: each test borrows the suite's server
+// and connection, and its TearDown leaves them running.
+class WindowsPrograms : public ProgramInWindow {
   protected:
     static void SetUpTestSuite() {
-        if (!xserver_start(server)) return;
-        display = xclient_open(server);
+        if (!xserver_start(suite_server)) return;
+        suite_display = xclient_open(suite_server);
         // A server left by an earlier run would keep its own display.
         stop_wine_server();
     }
 
     static void TearDownTestSuite() {
         stop_wine_server();
-        if (display) XCloseDisplay(display);
-        display = nullptr;
-        xserver_stop(server);
+        if (suite_display) XCloseDisplay(suite_display);
+        suite_display = nullptr;
+        xserver_stop(suite_server);
     }
 
     static void stop_wine_server() {
-        if (display) wine_run(server, {setting("ES_WINE_PREFIX"), "--stop"});
+        if (suite_display) wine_run(suite_server, {setting("ES_WINE_PREFIX"), "--stop"});
     }
 
+    WindowsPrograms() { poll_ms = 20; }
+
     void SetUp() override {
+        server = suite_server;
+        display = suite_display;
         for (const char* name : {"ES_WINE_RUN", "ES_WINE_PREFIX", "ES_GAME_EXE", "ES_KEY_ECHO_EXE"})
             ASSERT_FALSE(setting(name).empty()) << name << " is not set";
         ASSERT_NE(display, nullptr) << "no X server";
@@ -85,7 +90,7 @@ class WindowsPrograms : public ::testing::Test {
     // The program's windows go with it, so that the next test finds its own.
     void TearDown() override {
         program_stop(program);
-        wait_until([] { return xwin_find_by_title(display, "Untitled", 0) == None; }, react_ms);
+        wait_until([this] { return xwin_find_by_title(display, "Untitled", 0) == None; }, react_ms);
     }
 
     // Starts `exe` under wine with `args` and waits for its window and a picture of a text screen
@@ -94,10 +99,10 @@ class WindowsPrograms : public ::testing::Test {
         std::vector<std::string> all = {setting("ES_WINE_PREFIX"), "--display", server.display,
                                         exe};
         all.insert(all.end(), args.begin(), args.end());
-        launched = Clock::now();
-        ASSERT_TRUE(program_launch(program, server, setting("ES_WINE_RUN"), all));
-        window = xwin_find_by_title(display, "Untitled", start_ms);
-        ASSERT_NE(window, Window(None)) << "no window";
+        start_program(setting("ES_WINE_RUN"), all);
+        ASSERT_FALSE(HasFatalFailure());
+        find_window(start_ms);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(wait_until(
             [&] {
                 std::vector<Window> children = xwin_children(display, window);
@@ -113,63 +118,19 @@ class WindowsPrograms : public ::testing::Test {
         xwin_give_focus(display, window);
     }
 
-    // Waits until the client area shows the 640x400 frame and reads as a text screen for which
-    // `ready` holds; `screen` is the last one read.
-    template <typename Ready> bool wait_screen(Ready ready, int timeout_ms) {
-        return screen_wait(display, client, screen, ready, timeout_ms, 20);
-    }
-
-    bool read_screen() {
-        return wait_screen([](const TextScreen&) { return true; }, react_ms);
-    }
-
     // The game: leaves the introduction with a key and waits for the first turn at its prompt.
     void begin_play() {
         ASSERT_TRUE(xtest_key(display, XK_space));
-        ASSERT_TRUE(
-            wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0); }, react_ms))
-            << turn_screen_is(screen, 1, 0).message();
+        await_turn(1, 0);
     }
 
-    // The game: types a command and Enter at the prompt.
-    void command(const std::string& text) {
-        ASSERT_TRUE(wait_screen(countdown_shows, react_ms)) << "no prompt";
-        ASSERT_TRUE(xtest_type(display, text + "\n"));
-    }
-
-    // The game: waits for the turn screen after `moves` moves at location 1.
-    void await_turn(int moves) {
-        ASSERT_TRUE(
-            wait_screen([&](const TextScreen& s) { return turn_screen_is(s, 1, moves); }, react_ms))
-            << turn_screen_is(screen, 1, moves).message();
-    }
-
-    // Waits at most react_ms for the process to end, and expects `code`.
-    void expect_end(int code) {
-        ASSERT_TRUE(program_wait(program, react_ms)) << "still running";
-        EXPECT_TRUE(program.exited) << "signal " << program.signal;
-        EXPECT_EQ(program.exit_code, code);
-    }
-
-    // Waits until key_echo's new entries since `at` read `inkeys` and `hits` (echo_logged).
-    testing::AssertionResult logged(EchoPosition& at, const std::vector<std::string>& inkeys,
-                                    const std::vector<std::string>& hits) {
-        auto wait = [this](auto ready, int timeout_ms) { return wait_screen(ready, timeout_ms); };
-        return echo_logged(wait, screen, at, inkeys, hits, react_ms);
-    }
-
-    static XServer server;
-    static Display* display;
-    TestProgram program{};
-    Window window = None; // wine's frame
-    Window client = None; // the client area inside it
-    TextScreen screen{};
-    Clock::time_point launched;
+    static XServer suite_server;
+    static Display* suite_display;
     double first_picture_ms = 0;
 };
 
-XServer WindowsPrograms::server{};
-Display* WindowsPrograms::display = nullptr;
+XServer WindowsPrograms::suite_server{};
+Display* WindowsPrograms::suite_display = nullptr;
 
 // ---- The game ------------------------------------------------------------------------------
 
@@ -179,9 +140,8 @@ Display* WindowsPrograms::display = nullptr;
 TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
     launch(setting("ES_GAME_EXE"));
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(wait_screen(
-        [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; }, react_ms))
-        << "no introduction: " << row_text(screen, 3);
+    await_introduction(react_ms);
+    ASSERT_FALSE(HasFatalFailure());
     RecordProperty("first_picture_ms", int(first_picture_ms));
     std::vector<std::string> introduction = {"", ""};
     for (const std::string& line : lines_of(IntroductionText)) introduction.push_back(line);
@@ -200,25 +160,21 @@ TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
     ASSERT_TRUE(xtest_key(display, XK_space));
     sleep_ms(settle_ms);
     ASSERT_TRUE(xtest_key(display, XK_space));
-    await_turn(1);
+    await_turn(1, 1);
     ASSERT_FALSE(HasFatalFailure());
 
     command("look");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(wait_screen(look_screen_shows, react_ms)) << "no look screen";
     ASSERT_TRUE(xtest_key(display, XK_space));
-    await_turn(2);
+    await_turn(1, 2);
     ASSERT_FALSE(HasFatalFailure());
 
     command("exit");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(wait_screen(
-        [](const TextScreen& s) { return row_text(s, 25) == PRESS_ANY_KEY_TO_CONTINUE; }, react_ms))
-        << "row 25 reads \"" << row_text(screen, 25) << "\"";
+    press_to_end();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(turn_screen_is(screen, 1, 2, "EXIT", PRESS_ANY_KEY_TO_CONTINUE));
-    ASSERT_TRUE(press_until_ended(display, program, react_ms)) << "still running";
-    EXPECT_TRUE(program.exited);
-    EXPECT_EQ(program.exit_code, 0);
 }
 
 // The window's close request (wine takes the window manager's WM_DELETE_WINDOW as the close box),

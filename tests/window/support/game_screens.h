@@ -1,24 +1,22 @@
-// What the game's screens read as in its window: the rows its texts take, the turn screen with
-// its compass, counter and prompt, the help and look screens, the runtime's last line. The window
-// tests of the game read their captures with these, on Linux and under wine alike. Include it
-// after <gtest/gtest.h> (it includes xclient.h).
+// What the game's screens read as in its window: rows of text, the turn screen with its compass,
+// counter and prompt, the help and look screens, the runtime's last line. The window tests of the
+// game read their captures with these, on Linux and under wine alike. Include it after
+// <gtest/gtest.h> (it includes xclient.h).
 #pragma once
 
 #include "game/texts.h"
 #include "game/world.h"
+#include "tests/support/turn_screen.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
 #include "tests/window/support/xclient.h"
 #include "tests/window/support/xserver.h"
 
 #include <X11/keysym.h>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-inline constexpr int row_width = 80;
 
 // The runtime's last line, on row 25.
 inline constexpr char PRESS_ANY_KEY_TO_CONTINUE[] = "Press any key to continue";
@@ -34,25 +32,6 @@ inline bool press_until_ended(Display* display, TestProgram& program, int timeou
         if (program_wait(program, timeout_ms / 3)) return true;
     }
     return false;
-}
-
-// One row as text, trailing blanks removed.
-inline std::string row_text(const TextScreen& screen, int row) {
-    std::string text = screen_text(screen, row);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-// The rows `lines` take when printed from column 1: 80 characters a row, trailing blanks removed.
-inline std::vector<std::string> printed_rows(const TextBlock& block) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < block.count; ++i) {
-        std::string line = block.lines[i];
-        for (size_t at = 0; at == 0 || at < line.size(); at += row_width) {
-            std::string row = line.substr(at, row_width);
-            rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
-        }
-    }
-    return rows;
 }
 
 // The rows from first_row on read `expected`, and every row below them down to last_row is blank.
@@ -113,44 +92,34 @@ inline int moves_row(const TextScreen& screen) {
     return 0;
 }
 
-// The compass of a location from its exits on the map: N and S in column 39, W and E beside the
-// plus sign.
-inline std::array<std::string, 3> compass_rows(int location) {
-    auto has = [&](Direction d) { return world_exit(location, d) != 0; };
-    return {has(Direction::north) ? std::string(38, ' ') + "N" : "",
-            std::string(TEXT_COMPASS_LEFT) + (has(Direction::west) ? "W" : " ") + " + " +
-                (has(Direction::east) ? "E" : " ") + TEXT_COMPASS_RIGHT,
-            has(Direction::south) ? std::string(38, ' ') + "S" : ""};
-}
-
-// The turn screen of `location` with `moves` on the counter, as the window shows it while the
-// editor waits with `typed` on the command line: the compass from the map, the hint, the counter,
-// the description and the prompt, each where the counter's row puts it, and `bottom` on row 25.
-// The compass is checked where it has not scrolled up into the countdown's row or above.
+// The turn screen of `location` with `moves` on the counter (tests/support/turn_screen.h), as the
+// window shows it while the editor waits with `typed` on the command line: the compass, the hint,
+// the counter, the description and the prompt, each where the counter's row puts it, and `bottom`
+// on row 25. The compass is checked where it has not scrolled up into the countdown's row or
+// above.
 inline testing::AssertionResult turn_screen_is(const TextScreen& screen, int location, int moves,
                                                const std::string& typed = "",
                                                const std::string& bottom = "") {
     int counter = moves_row(screen);
     if (counter == 0) return testing::AssertionFailure() << "no row reads \"Moves:\"";
-    std::vector<std::string> below = {"Moves: " + std::to_string(moves), ""};
-    for (const std::string& row : printed_rows(text_description(location))) below.push_back(row);
-    below.push_back(typed.empty() ? ">" : "> " + typed);
+    const std::vector<std::string> turn = turn_rows(location, moves, typed);
+    const auto at_counter = turn.begin() + long(TURN_COUNTER_INDEX);
+    std::vector<std::string> below(at_counter, turn.end());
     int last = counter + int(below.size()) - 1;
     if (last > 24) return testing::AssertionFailure() << "the prompt is below row 24";
     if (testing::AssertionResult r = rows_are(screen, counter, below, 24); !r) return r;
     if (row_text(screen, 25) != bottom)
         return testing::AssertionFailure() << "row 25 reads \"" << row_text(screen, 25) << "\"";
-    if (testing::AssertionResult r =
-            rows_are(screen, counter - 3, {"", TEXT_HINT, ""}, counter - 1);
+    if (testing::AssertionResult r = rows_are(
+            screen, counter - 3, std::vector<std::string>(at_counter - 3, at_counter), counter - 1);
         !r)
         return r;
-    std::array<std::string, 3> compass = compass_rows(location);
     for (int i = 0; i < 3; ++i) {
         int row = counter - 6 + i;
-        if (row >= 3 && row_text(screen, row) != compass[size_t(i)])
+        if (row >= 3 && row_text(screen, row) != turn[size_t(i)])
             return testing::AssertionFailure()
                    << "compass row " << row << " reads \"" << row_text(screen, row)
-                   << "\", expected \"" << compass[size_t(i)] << "\"";
+                   << "\", expected \"" << turn[size_t(i)] << "\"";
     }
     return testing::AssertionSuccess();
 }

@@ -18,8 +18,7 @@ inline constexpr int log_rows = 22;
 
 inline std::string log_row(const TextScreen& screen, bool hits, int entry) {
     int row = 3 + entry % log_rows;
-    std::string text = hits ? screen_text(screen, row, 41, 78) : screen_text(screen, row, 1, 38);
-    return text.erase(text.find_last_not_of(' ') + 1);
+    return hits ? row_text(screen, row, 41, 78) : row_text(screen, row, 1, 38);
 }
 
 // The entries of one half from entry number `from` (counted since the start) up to the blank row.

@@ -109,6 +109,11 @@ std::string screen_text(const TextScreen& screen, int row, int first, int last) 
     return text;
 }
 
+std::string row_text(const TextScreen& screen, int row, int first, int last) {
+    std::string text = screen_text(screen, row, first, last);
+    return text.erase(text.find_last_not_of(' ') + 1);
+}
+
 uint8_t screen_canonical(uint8_t code) {
     const auto& codes = glyph_codes();
     GlyphBits own{};

@@ -36,6 +36,9 @@ inline const ScreenCell& screen_cell(const TextScreen& screen, int row, int col)
 // The characters of one row from column `first` to column `last` (1-based, inclusive).
 std::string screen_text(const TextScreen& screen, int row, int first = 1, int last = 80);
 
+// The same with the trailing blanks removed: what a row reads as.
+std::string row_text(const TextScreen& screen, int row, int first = 1, int last = 80);
+
 // The character the reader gives for `code`: the lowest code with the same glyph (32 for every
 // blank one).
 uint8_t screen_canonical(uint8_t code);

@@ -1,3 +1,6 @@
+// The screen and its pages: the start-up screen, scr_screen and scr_width rebuilding the pages
+// (with the display side held off meanwhile), scr_pcopy, the destination, source and display
+// page, page 8 made on first use, and the calls refused; then the image table beneath them.
 #include "screen_start_up.h"
 #include "tests/support/watchdog.h"
 
@@ -250,7 +253,10 @@ TEST_F(Pages, NothingChangesWhileAnErrorIsPending) {
     EXPECT_EQ(page_record(0)->height, 25);
 }
 
-TEST_F(Pages, ImagesAndSlotReuse) {
+// The image table beneath the pages: images made and freed, their slots taken again.
+using Images = Pages;
+
+TEST_F(Images, ANewImageIsBlankAndAFreedSlotIsTakenFirst) {
     int32_t slot = img_create(10, 3, 0);
     ASSERT_EQ(slot, 10);
     const ImageRecord* image = slot_record(slot);
@@ -274,7 +280,7 @@ TEST_F(Pages, ImagesAndSlotReuse) {
     EXPECT_EQ(img_create(4, 4, 0), 11);
 }
 
-TEST_F(Pages, TableGrowthKeepsTheCurrentImages) {
+TEST_F(Images, TableGrowthKeepsTheCurrentImages) {
     std::vector<int32_t> slots;
     for (int32_t i = 0; i < 5000; ++i) slots.push_back(img_create(1, 1, 0));
     EXPECT_EQ(slots.back(), 5009);

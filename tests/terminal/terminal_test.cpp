@@ -103,6 +103,7 @@ TEST_F(GameInTerminal, TheFirstTurnsTextsAndColoursACommandAndCtrlC) {
     for (const std::string& line : lines_of(IntroductionText)) introduction.push_back(line);
     EXPECT_TRUE(rows_are(screen, 1, introduction));
     EXPECT_TRUE(green_on_black(screen, 25));
+    EXPECT_EQ(tmux_format(pane, "#{cursor_flag}"), "0") << "the game's cursor is hidden";
 
     keys({"Space"});
     ASSERT_TRUE(wait_screen(first_turn_shows, react_ms)) << "no first turn";
@@ -205,6 +206,11 @@ TEST_F(GameInTerminal, KeysReachTheQueuesAsTheTablesSay) {
     ASSERT_FALSE(HasFatalFailure());
     run(KEY_ECHO, [](const TextScreen& s) { return screen_text(s, 1, 1, 8) == "KEY ECHO"; });
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(wait_until(
+        [&] { return tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}") == "1 79,0"; },
+        react_ms, 20))
+        << "key_echo's cursor, shown in the last cell of row 1: "
+        << tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}");
     EchoPosition at;
     auto wait = [&](const std::function<bool(const TextScreen&)>& ready, int timeout_ms) {
         return wait_screen(ready, timeout_ms);

@@ -24,9 +24,12 @@ bool text_stream_is_terminal();
 // character class only is taken), always on Windows.
 bool text_stream_utf8();
 
-// What ended a wait: standard input has bytes or has ended, and/or the loop was woken.
+// What ended a wait: standard input has bytes or has ended, and/or the loop was woken; with
+// TEXT_STREAM_INPUT, TEXT_STREAM_GONE when standard input has hung up or failed and nothing more
+// will come from it (a terminal whose line dropped).
 inline constexpr uint32_t TEXT_STREAM_INPUT = 1;
 inline constexpr uint32_t TEXT_STREAM_WOKEN = 2;
+inline constexpr uint32_t TEXT_STREAM_GONE = 4;
 
 // Sleeps until standard input has something to read (only when `input`), text_stream_wake is
 // called, a signal is caught, or timeout_ms have passed (-1: no limit). Returns the bits of what

@@ -32,6 +32,7 @@ struct TerminalLoop {
     FrontEndBox box = {0, {}, {}, 0};
     int focused = 0; // the box's focused button
     bool end_requested = false;
+    bool input_gone = false; // the terminal hung up: nothing more to read
 };
 TerminalLoop loop;
 
@@ -219,6 +220,10 @@ void terminal_run() {
         take_keys();
         take_box();
         draw();
-        text_stream_wait(true, -1);
+        // A terminal that hung up (its line dropped) sends no more keys: the game ends in order.
+        if (text_stream_wait(!loop.input_gone, -1) & TEXT_STREAM_GONE) {
+            loop.input_gone = true;
+            request_end();
+        }
     }
 }

@@ -112,8 +112,9 @@ uint32_t text_stream_wait(bool input, int timeout_ms) {
         while (read(wake_pipe[0], drained, sizeof drained) > 0) {}
         ready |= TEXT_STREAM_WOKEN;
     }
-    if (input && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
-        ready |= TEXT_STREAM_INPUT;
+    short ended = POLLHUP | POLLERR | POLLNVAL;
+    if (input && (fds[1].revents & (POLLIN | ended))) ready |= TEXT_STREAM_INPUT;
+    if (input && (fds[1].revents & ended) && !(fds[1].revents & POLLIN)) ready |= TEXT_STREAM_GONE;
     return ready;
 }
 

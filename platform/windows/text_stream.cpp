@@ -86,7 +86,10 @@ uint32_t text_stream_wait(bool input, int timeout_ms) {
                                           timeout_ms < 0 ? INFINITE : DWORD(timeout_ms));
     uint32_t ready = 0;
     if (result == WAIT_OBJECT_0) ready |= TEXT_STREAM_WOKEN;
-    if (input && WaitForSingleObject(reader.done, 0) == WAIT_OBJECT_0) ready |= TEXT_STREAM_INPUT;
+    if (input && WaitForSingleObject(reader.done, 0) == WAIT_OBJECT_0) {
+        ready |= TEXT_STREAM_INPUT;
+        if (reader.count == 0) ready |= TEXT_STREAM_GONE;
+    }
     return ready;
 }
 

@@ -14,6 +14,7 @@
 #include "tests/window/support/wait.h"
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -364,6 +365,29 @@ TEST_F(GameInTerminal, EveryWayOutLeavesTheTerminalAsFound) {
         EXPECT_EQ(exit_code(), way.exit_code);
         expect_terminal_as_found();
     }
+}
+
+// When the terminal goes away (an SSH link drops: here the terminal's server ends), the game is
+// told by its hang-up and ends.
+TEST_F(GameInTerminal, WhenTheTerminalGoesAwayTheGameEnds) {
+    start_pane();
+    ASSERT_FALSE(HasFatalFailure());
+    run(GAME);
+    ASSERT_FALSE(HasFatalFailure());
+    pid_t game = tmux_program(pane);
+    ASSERT_GT(game, 0);
+    tmux_stop(pane);
+    std::string stat = "/proc/" + std::to_string(game) + "/stat";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            std::ifstream file(stat);
+            std::string line;
+            std::getline(file, line);
+            size_t name_end = line.rfind(')');
+            return !file || name_end == std::string::npos || line[name_end + 2] == 'Z';
+        },
+        react_ms, 20))
+        << "the game still runs";
 }
 
 // Where no display opens, the game started without an option plays in the terminal.

@@ -220,6 +220,7 @@ bool terminal_screen_take() {
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(ESCAPE_DELAY_MS);
+    typeahead(-1); // keys are read when they come, not looked for at every drawing
     curs_set(0);
     state.utf8 = text_stream_utf8();
     state.cursor_style = capability("Ss");

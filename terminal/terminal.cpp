@@ -148,7 +148,8 @@ void take_box() {
     draw_again();
 }
 
-// Draws the newest frame when it is new or the screen must be drawn again, and the box over it.
+// Draws the newest frame when it is new or the screen must be drawn again, and the box over it,
+// and sends what changed to the terminal.
 void draw() {
     front_end_frames_looked();
     DisplayFrame* frame = nullptr;
@@ -164,18 +165,20 @@ void draw() {
         loop.height = frame->height;
         follow_size();
     }
+    bool drawing = false;
     if (loop.too_small) {
-        if (loop.drawn != -1)
-            terminal_draw_too_small(loop.columns, loop.rows, loop.width, loop.height);
+        drawing = loop.drawn != -1;
+        if (drawing) terminal_draw_too_small(loop.columns, loop.rows, loop.width, loop.height);
         loop.drawn = -1;
     } else if (frame != nullptr && newest != loop.drawn) {
+        drawing = true;
         terminal_draw_frame(*frame);
         if (loop.box.number != 0)
             terminal_draw_box(loop.box, loop.focused, loop.width, loop.height);
         loop.drawn = newest;
     }
     if (frame != nullptr) frame->drawn.store(1, std::memory_order_release);
-    terminal_screen_show();
+    if (drawing) terminal_screen_show();
 }
 
 } // namespace
@@ -212,16 +215,19 @@ bool terminal_prepare() {
     return true;
 }
 
+// Each look takes what woke the loop: the keys only when the terminal sent some (the first look
+// takes what came before it), so that a frame alone costs no read.
 void terminal_run() {
     follow_size();
-    for (;;) {
+    for (uint32_t ready = TEXT_STREAM_INPUT;;) {
         if (front_end_end_asked()) front_end_give_back();
         take_signals();
-        take_keys();
+        if (ready & TEXT_STREAM_INPUT) take_keys();
         take_box();
         draw();
+        ready = text_stream_wait(!loop.input_gone, -1);
         // A terminal that hung up (its line dropped) sends no more keys: the game ends in order.
-        if (text_stream_wait(!loop.input_gone, -1) & TEXT_STREAM_GONE) {
+        if (ready & TEXT_STREAM_GONE) {
             loop.input_gone = true;
             request_end();
         }

@@ -108,8 +108,9 @@ uint32_t text_stream_wait(bool input, int timeout_ms) {
     if (poll(fds, input ? 2 : 1, timeout_ms) <= 0) return 0;
     uint32_t ready = 0;
     if (fds[0].revents & POLLIN) {
+        // Read until a read takes less than it could: then the pipe is empty.
         char drained[64];
-        while (read(wake_pipe[0], drained, sizeof drained) > 0) {}
+        while (read(wake_pipe[0], drained, sizeof drained) == ssize_t(sizeof drained)) {}
         ready |= TEXT_STREAM_WOKEN;
     }
     short ended = POLLHUP | POLLERR | POLLNVAL;

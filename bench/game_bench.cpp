@@ -12,16 +12,22 @@
 //   in turns with the game;
 // - the time from Enter after a command to the next turn on screen, median and 99th percentile
 //   over many turns, Enter pressed at a random moment of the editor's pass as a person's would be;
+// - the whole process's processor time in each front end side by side, on a waiting screen (the
+//   introduction) and at the prompt: the window on the Xvfb, the terminal in a tmux pane (with
+//   the tmux server's own beside it, the terminal's cost outside the game), plain text through
+//   pipes;
 // - the peak resident memory (VmHWM) over a whole game, read just before the last key.
 // Usage: game_bench [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] [--figures=LIST]
 //   S seconds a window, 10 by default; N launches, 11; T turns, 120; PATH another build of the
 //   game to measure (an earlier one, for figures before a change); LIST the figures to take, of
-//   start, turns, prompt and screens (all by default).
+//   start, turns, prompt, front-ends and screens (all by default).
 #include "bench/game_in_window.h"
 #include "game/texts.h"
 #include "game/world.h"
+#include "tests/plain/support/piped_program.h"
 #include "tests/support/shortest_way.h"
 #include "tests/support/turn_screen.h"
+#include "tests/terminal/support/tmux_pane.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/screen_reader.h"
 #include "tests/window/support/wait.h"
@@ -58,7 +64,7 @@ struct Options {
     int runs = 11;
     int turns = 120;
     std::string game = EMPTY_STREETS_PATH;
-    std::string figures = "start,turns,prompt,screens"; // which figures, in this order
+    std::string figures = "start,turns,prompt,front-ends,screens"; // which, in this order
 };
 Options options;
 
@@ -109,7 +115,7 @@ void parse_options(int argc, char** argv) {
         else {
             fprintf(stderr,
                     "usage: %s [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] "
-                    "[--figures=start,turns,prompt,screens]\n",
+                    "[--figures=start,turns,prompt,front-ends,screens]\n",
                     argv[0]);
             exit(2);
         }
@@ -428,6 +434,128 @@ void play_and_measure(Game& game, const Options& options) {
            game.program.exited ? game.program.exit_code : -1, walk.moves);
 }
 
+// ---- The front ends side by side ------------------------------------------------------------
+
+// The whole process's figures on the introduction and at the prompt: the median windows.
+struct FrontEndFigures {
+    CpuWindow waiting;
+    CpuWindow prompt;
+    double helper_waiting; // the terminal's: the tmux server's CPU, % of one core; else -1
+    double helper_prompt;
+};
+
+[[noreturn]] void front_end_failed(const std::string& what) {
+    fprintf(stderr, "game_bench: %s\n", what.c_str());
+    exit(1);
+}
+
+CpuWindow median_of(pid_t pid, const Options& options, const char* what) {
+    std::vector<CpuWindow> windows = measure_process(pid, options.measure_ms);
+    if (windows.empty()) front_end_failed(std::string("the game ended while measured: ") + what);
+    return windows[windows.size() / 2];
+}
+
+// A helper process's CPU over the measuring windows (the tmux server), in % of one core.
+double helper_percent(pid_t pid, const Options& options) {
+    long long before = proc_cpu_ns(pid);
+    Clock::time_point start = Clock::now();
+    sleep_ms(options.measure_ms);
+    long long after = proc_cpu_ns(pid);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return before < 0 || after < 0 ? -1 : proc_percent(after - before, ms);
+}
+
+FrontEndFigures window_front_end(Game& game, const Options& options) {
+    FrontEndFigures figures{};
+    launch(game, options.game);
+    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
+    if (game.window == None) fail(game, "no window");
+    await(game, introduction_shows, "the introduction");
+    XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
+    XSync(game.display, False);
+    figures.waiting = median_of(game.program.pid, options, "the window's introduction");
+    press(game);
+    await(game, countdown_shows, "the first prompt");
+    figures.prompt = median_of(game.program.pid, options, "the window's prompt");
+    figures.helper_waiting = figures.helper_prompt = -1;
+    stop(game);
+    return figures;
+}
+
+FrontEndFigures terminal_front_end(const Options& options) {
+    FrontEndFigures figures{};
+    TmuxPane pane{};
+    if (!tmux_start(pane, 80, 25, "tmux-256color", {"LC_ALL=C.UTF-8"})) front_end_failed("no tmux");
+    auto screen_shows = [&](const std::function<bool(const TextScreen&)>& ready) {
+        return wait_until([&] { return ready(tmux_screen(tmux_capture(pane, true), 80, 25)); },
+                          REACT_MS, 20);
+    };
+    tmux_run(pane, "'" + options.game + "' --terminal");
+    if (!screen_shows(introduction_shows)) front_end_failed("no introduction in the terminal");
+    pid_t game = tmux_program(pane);
+    pid_t server = pid_t(atoi(tmux_format(pane, "#{pid}").c_str()));
+    figures.waiting = median_of(game, options, "the terminal's introduction");
+    figures.helper_waiting = helper_percent(server, options);
+    tmux_keys(pane, {"Space"});
+    if (!screen_shows(countdown_shows)) front_end_failed("no prompt in the terminal");
+    figures.prompt = median_of(game, options, "the terminal's prompt");
+    figures.helper_prompt = helper_percent(server, options);
+    tmux_keys(pane, {"C-c"});
+    wait_until([&] { return tmux_exit_code(pane) >= 0; }, REACT_MS, 20);
+    tmux_stop(pane);
+    return figures;
+}
+
+FrontEndFigures plain_front_end(const Options& options) {
+    FrontEndFigures figures{};
+    PipedProgram program{};
+    if (!piped_launch(program, {options.game, "--plain"}, {"DISPLAY"}))
+        front_end_failed("the game did not start with --plain");
+    if (!piped_read_until_text(program, IntroductionText.lines[0], REACT_MS))
+        front_end_failed("no introduction in plain text");
+    figures.waiting = median_of(program.pid, options, "plain text's introduction");
+    piped_write(program, "\n");
+    if (!piped_read_until_text(program, "Moves: 0", REACT_MS))
+        front_end_failed("no prompt in plain text");
+    // While the game waits for the line, plain text writes nothing: the countdown runs unseen.
+    figures.prompt = median_of(program.pid, options, "plain text's prompt");
+    figures.helper_waiting = figures.helper_prompt = -1;
+    piped_close_input(program);
+    piped_wait(program, REACT_MS);
+    piped_stop(program);
+    return figures;
+}
+
+void print_front_end(const char* name, const FrontEndFigures& f, const FrontEndFigures& window) {
+    printf("  %-10s introduction %6.2f %% %6.1f/s   prompt %6.2f %% %6.1f/s   ratio to the "
+           "window's: %.2f and %.2f",
+           name, f.waiting.percent, f.waiting.wakeups, f.prompt.percent, f.prompt.wakeups,
+           f.waiting.percent / std::max(window.waiting.percent, 0.01),
+           f.prompt.percent / std::max(window.prompt.percent, 0.01));
+    if (f.helper_waiting >= 0)
+        printf("   (tmux server %.2f %% and %.2f %%)", f.helper_waiting, f.helper_prompt);
+    printf("\n");
+    fflush(stdout);
+}
+
+void front_end_figures(Game& game, const Options& options) {
+    printf("The front ends side by side, CPU of the whole game process in %% of one core and its "
+           "wake-ups a second, median of %d windows of %.1f s (targets: the terminal 1 %% at the "
+           "prompt, less while waiting):\n",
+           WINDOWS, options.measure_ms / 1000.0);
+    fflush(stdout);
+    FrontEndFigures window = window_front_end(game, options);
+    print_front_end("window", window, window);
+    FrontEndFigures terminal = terminal_front_end(options);
+    print_front_end("terminal", terminal, window);
+    FrontEndFigures plain = plain_front_end(options);
+    print_front_end("plain", plain, window);
+    bool met =
+        terminal.prompt.percent <= 1.0 && terminal.waiting.percent <= terminal.prompt.percent;
+    printf("  => terminal at the prompt %.2f %%, waiting %.2f %%%s\n", terminal.prompt.percent,
+           terminal.waiting.percent, met ? "" : " (MISSED)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -442,6 +570,7 @@ int main(int argc, char** argv) {
     if (wanted("start")) start_up_figures(game, options);
     if (wanted("turns")) turn_figures(game, options);
     if (wanted("prompt")) prompt_figures(game, options);
+    if (wanted("front-ends")) front_end_figures(game, options);
     if (wanted("screens")) play_and_measure(game, options);
     XCloseDisplay(game.display);
     xserver_stop(game.server);

@@ -96,15 +96,14 @@ void await_turn(Game& game, int moves) {
         "the next turn");
 }
 
-CpuWindow cpu_window(Game& game, int ms) {
-    pid_t pid = game.program.pid;
+bool process_window(pid_t pid, int ms, CpuWindow& window) {
     std::map<int, ThreadUse> before = proc_thread_use(pid);
     Clock::time_point start = Clock::now();
     sleep_ms(ms);
     std::map<int, ThreadUse> after = proc_thread_use(pid);
     double elapsed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (before.empty() || after.empty()) fail(game, "the game ended while it was measured");
-    CpuWindow window{0, 0, {}};
+    if (before.empty() || after.empty()) return false;
+    window = CpuWindow{0, 0, {}};
     for (const auto& [tid, use] : after) {
         ThreadUse was = before.count(tid) ? before[tid] : ThreadUse{"", 0, 0};
         std::string role = thread_role(pid, tid, use);
@@ -119,15 +118,32 @@ CpuWindow cpu_window(Game& game, int ms) {
         window.percent += percent;
         window.wakeups += wakeups;
     }
+    return true;
+}
+
+std::vector<CpuWindow> measure_process(pid_t pid, int measure_ms) {
+    sleep_ms(std::min(SETTLE_MS, measure_ms));
+    std::vector<CpuWindow> windows;
+    for (int i = 0; i < WINDOWS; ++i) {
+        CpuWindow window{0, 0, {}};
+        if (!process_window(pid, measure_ms, window)) return {};
+        windows.push_back(window);
+    }
+    std::sort(windows.begin(), windows.end(),
+              [](const CpuWindow& a, const CpuWindow& b) { return a.percent < b.percent; });
+    return windows;
+}
+
+CpuWindow cpu_window(Game& game, int ms) {
+    CpuWindow window{0, 0, {}};
+    if (!process_window(game.program.pid, ms, window))
+        fail(game, "the game ended while it was measured");
     return window;
 }
 
 std::vector<CpuWindow> measure_windows(Game& game, int measure_ms) {
-    sleep_ms(std::min(SETTLE_MS, measure_ms));
-    std::vector<CpuWindow> windows;
-    for (int i = 0; i < WINDOWS; ++i) windows.push_back(cpu_window(game, measure_ms));
-    std::sort(windows.begin(), windows.end(),
-              [](const CpuWindow& a, const CpuWindow& b) { return a.percent < b.percent; });
+    std::vector<CpuWindow> windows = measure_process(game.program.pid, measure_ms);
+    if (windows.empty()) fail(game, "the game ended while it was measured");
     return windows;
 }
 

@@ -66,6 +66,14 @@ struct CpuWindow {
     std::vector<ThreadFigure> threads;
 };
 
+// One window of `ms` of the process `pid`, thread by thread; false when it ended meanwhile.
+bool process_window(pid_t pid, int ms, CpuWindow& window);
+
+// WINDOWS windows of measure_ms of the process `pid` after a moment to settle, in the order of
+// their CPU: the middle one is the figure. Empty when the process ended meanwhile.
+std::vector<CpuWindow> measure_process(pid_t pid, int measure_ms);
+
+// One window of the game; fails when it ended meanwhile.
 CpuWindow cpu_window(Game& game, int ms);
 
 // WINDOWS windows of measure_ms after a moment to settle, in the order of their CPU: the middle

@@ -9,11 +9,13 @@
 #include "screen/fonts.h"
 #include "screen/images.h"
 #include "screen/palette.h"
+#include "screen/text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 FrameRing frame_ring;
@@ -55,9 +57,13 @@ struct ComposerState {
     CellPosition last_cursor;
     uint8_t last_cursor_visible;
     CursorShape last_cursor_shape;
+    uint32_t last_clears;           // scr_clear_count at the last cell frame
     std::vector<RedrawnSpan> spans; // for each row of cells, the columns redrawn in this frame
 };
-ComposerState composer = {nullptr, 1, nullptr, {}, 0, 0, {-1, -1}, 0, {0, 0}, {}};
+ComposerState composer = {nullptr, 1, nullptr, {}, 0, 0, {-1, -1}, 0, {0, 0}, 0, {}};
+
+// Pixel frames or cell frames, as the host chose before the threads started.
+std::atomic<int32_t> frame_kind{DISPLAY_PIXEL_FRAMES};
 
 // Set by display_invalidate_snapshot, taken by the next composition.
 std::atomic<uint8_t> snapshot_stale{0};
@@ -80,6 +86,12 @@ std::atomic<uint32_t> display_wake{0};
 void free_frame(DisplayFrame& frame) {
     free(frame.pixels);
     frame.pixels = nullptr;
+    free(frame.cells);
+    frame.cells = nullptr;
+}
+
+bool owns_buffer(const DisplayFrame& frame) {
+    return frame.pixels != nullptr || frame.cells != nullptr;
 }
 
 // True when `slot` is `newest` or one of the three slots before it.
@@ -109,30 +121,33 @@ bool ring_full() {
     return frame_ring.newest.load() + 1 == first;
 }
 
-// The slot after the newest, prepared for a frame of width by height with a buffer taken over
-// from the oldest frame when that one is released and of the same size. Returns 0 when no buffer
-// can be had.
-int32_t take_slot(int32_t width, int32_t height) {
+// The slot after the newest, prepared for a frame of width by height (pixels, or cells when
+// `cells`) with a buffer taken over from the oldest frame when that one is released and of the
+// same kind and size. Returns 0 when no buffer can be had.
+int32_t take_slot(int32_t width, int32_t height, bool cells) {
     int32_t newest = frame_ring.newest.load();
     int32_t k = display_next_slot(newest);
     DisplayFrame& frame = frame_ring.slots[k];
-    if (frame.pixels != nullptr) rt_exit_process(FRAME_FAULT_EXIT_CODE);
+    if (owns_buffer(frame)) rt_exit_process(FRAME_FAULT_EXIT_CODE);
     frame.width = width;
     frame.height = height;
-    frame.size = width * height * 4;
+    frame.size = width * height * (cells ? 2 : 4);
     frame.releasable.store(0);
     frame.drawn.store(0);
     int32_t first = frame_ring.first_pending.load();
     DisplayFrame* oldest = first != 0 ? &frame_ring.slots[first] : nullptr;
     if (oldest != nullptr && first != newest && oldest->size == frame.size &&
+        (cells ? oldest->cells != nullptr : oldest->pixels != nullptr) &&
         oldest->releasable.load(std::memory_order_acquire)) {
-        frame.pixels = oldest->pixels;
-        oldest->pixels = nullptr;
+        std::swap(frame.pixels, oldest->pixels);
+        std::swap(frame.cells, oldest->cells);
         frame_ring.first_pending.store(display_next_slot(first));
+    } else if (cells) {
+        frame.cells = static_cast<uint8_t*>(malloc(size_t(frame.size)));
     } else {
         frame.pixels = static_cast<uint32_t*>(malloc(size_t(frame.size)));
     }
-    return frame.pixels != nullptr ? k : 0;
+    return owns_buffer(frame) ? k : 0;
 }
 
 // --- The page -----------------------------------------------------------------------------------
@@ -354,7 +369,7 @@ void compose_page(const ImageRecord& page) {
     if (!changed) return;
 
     int32_t previous = frame_ring.newest.load();
-    int32_t k = take_slot(frame_width, frame_height);
+    int32_t k = take_slot(frame_width, frame_height, false);
     if (k == 0) return;
     DisplayFrame& frame = frame_ring.slots[k];
     bool incremental = valid && previous != 0 && frame_ring.slots[previous].size == frame.size;
@@ -402,6 +417,56 @@ void compose_page(const ImageRecord& page) {
     publish(k);
 }
 
+// Composes the cell frame of `page` when something the text front ends show changed: the cells,
+// the palette, the cursor's place (while it is shown), visibility and shape, the blink phase while
+// a cell blinks, or a clear of the screen. The cursor's own blink is the front end's.
+void compose_cells(const ImageRecord& page) {
+    if (!page.is_text || page.data == nullptr || page.palette == nullptr) return;
+    int64_t bytes = int64_t(page.width) * page.height * 2;
+    if (bytes <= 0 || bytes > INT32_MAX) return;
+    int32_t cell_bytes = int32_t(bytes);
+
+    reclaim_frames();
+    if (ring_full()) return;
+    if (!keep_snapshot(page, cell_bytes)) return;
+    uint8_t* cells = composer.cells;
+    shared_read_cells(cells, page.data, size_t(cell_bytes));
+
+    bool valid = composer.snapshot_valid != 0;
+    bool blink_phase = (frame_counter.load() & 8) != 0;
+    bool blink_changed = blink_phase != (composer.last_blink_phase != 0);
+    CellPosition cursor = cursor_cell(page);
+    bool cursor_visible = shared_load(page.cursor_visible) != 0;
+    CursorShape shape{shared_load(page.cursor_start), shared_load(page.cursor_end)};
+    uint32_t clears = scr_clear_count.load();
+    bool changed = !valid || memcmp(cells, composer.snapshot, size_t(cell_bytes)) != 0 ||
+                   cursor_visible != (composer.last_cursor_visible != 0) ||
+                   (cursor_visible && !(cursor == composer.last_cursor)) ||
+                   (cursor_visible && !(shape == composer.last_cursor_shape)) ||
+                   clears != composer.last_clears ||
+                   (blink_changed && any_cell_blinks(cells, cell_bytes));
+    if (!changed) return;
+
+    int32_t k = take_slot(page.width, page.height, true);
+    if (k == 0) return;
+    DisplayFrame& frame = frame_ring.slots[k];
+    memcpy(frame.cells, cells, size_t(cell_bytes));
+    frame.change = {};
+    frame.cursor = {cursor.col, cursor.row, uint8_t(cursor_visible), shape.start, shape.end};
+    frame.blink_phase = blink_phase;
+    std::copy_n(composer.palette_snapshot, 16, frame.colours);
+    frame.clears = clears;
+    memcpy(composer.snapshot, cells, size_t(cell_bytes));
+
+    composer.last_blink_phase = blink_phase;
+    composer.last_cursor = cursor;
+    composer.last_cursor_visible = cursor_visible;
+    composer.last_cursor_shape = shape;
+    composer.last_clears = clears;
+    composer.snapshot_valid = 1;
+    publish(k);
+}
+
 // Screen re-creation asked the display side to stop: grant it and give the asker the processor.
 void grant_hold() {
     if (display_hold.load() == HOLD_ASKED) {
@@ -434,6 +499,10 @@ PixelRect display_rect_union(const PixelRect& a, const PixelRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
+void display_set_frame_kind(int32_t kind) {
+    frame_kind.store(kind);
+}
+
 void display_set_published_handler(FramePublishedHandler handler) {
     published_handler.store(handler);
 }
@@ -444,8 +513,12 @@ void compose_frame() {
     bool switching = auto_display.load() == DISPLAY_SWITCHING;
     grant_hold();
     ImageRecord* page = display_page.record.load();
-    if (display_hold.load() == HOLD_FREE && page != nullptr && display_page.slot.load() != 0)
-        compose_page(*page);
+    if (display_hold.load() == HOLD_FREE && page != nullptr && display_page.slot.load() != 0) {
+        if (frame_kind.load() == DISPLAY_CELL_FRAMES)
+            compose_cells(*page);
+        else
+            compose_page(*page);
+    }
     grant_hold();
     assert_ring_valid();
     if (switching && auto_display.load() == DISPLAY_SWITCHING) auto_display.store(DISPLAY_MANUAL);
@@ -498,15 +571,16 @@ const char* display_ring_fault() {
     for (int32_t i = 0, slot = first == 0 ? 1 : first; i < FRAME_SLOTS; ++i) {
         if (slot == first) owning = first != 0;
         const DisplayFrame& frame = frame_ring.slots[slot];
-        if (owning != (frame.pixels != nullptr))
+        if (owning != owns_buffer(frame))
             return owning ? "a pending slot owns no buffer"
                           : "a slot outside the pending run owns a buffer";
-        if (owning && frame.size != frame.width * frame.height * 4)
+        if (frame.pixels != nullptr && frame.cells != nullptr) return "a slot owns two buffers";
+        if (owning && frame.size != frame.width * frame.height * (frame.cells ? 2 : 4))
             return "a frame's size is wrong";
         if (slot == newest) owning = false;
         slot = display_next_slot(slot);
     }
-    if (frame_ring.slots[0].pixels != nullptr) return "slot 0 owns a buffer";
+    if (owns_buffer(frame_ring.slots[0])) return "slot 0 owns a buffer";
     return nullptr;
 }
 

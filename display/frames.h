@@ -32,15 +32,32 @@ struct FrameChange {
     PixelRect rects[FRAME_CHANGE_RECTS];
 };
 
-// One composed frame.
+// The text cursor of a cell frame: the cell it is drawn in (a wrap owed after a bare locate puts
+// it at the start of the next row), whether it is shown, and its shape in scan lines.
+struct CellCursor {
+    int32_t col; // 0-based
+    int32_t row;
+    uint8_t visible;
+    uint8_t start;
+    uint8_t end;
+};
+
+// One composed frame: pixels for the window, or, for the text front ends, the page's cells, which
+// they draw themselves. A frame owns one buffer or none: `pixels` or `cells`.
 struct DisplayFrame {
     uint32_t* pixels; // width * height pixels 0xAARRGGBB, row-major, top row first; null: none
-    int32_t width;    // in pixels
+    int32_t width;    // in pixels, or in cells for a cell frame
     int32_t height;
-    int32_t size;                    // width * height * 4 bytes
-    FrameChange change;              // written by the composer before the frame is published
+    int32_t size;                    // width * height * 4 bytes, or width * height * 2
+    FrameChange change;              // pixel frames: written before the frame is published
     std::atomic<uint8_t> releasable; // set by the drawing side: a newer frame exists
     std::atomic<uint8_t> drawn;      // set by the drawing side once the frame has been drawn
+    // Cell frames; written, like the cells, before the frame is published.
+    uint8_t* cells;       // width * height cells, character then attribute, row-major; null: none
+    CellCursor cursor;    // the page's cursor
+    uint8_t blink_phase;  // blinking cells show their background as foreground while it is set
+    uint32_t colours[16]; // the attributes' colours 0 to 15: the page palette's first 16 entries
+    uint32_t clears;      // scr_clear_count when the page was composed
 };
 
 // Slots 1 to 64 (entry 0 is never used); slot numbers advance 1, 2, ..., 64, 1, ...
@@ -57,6 +74,12 @@ inline constexpr int32_t DISPLAY_AUTOMATIC = 1;
 inline constexpr int32_t DISPLAY_MANUAL = 0;
 inline constexpr int32_t DISPLAY_SWITCHING = -1;
 extern std::atomic<int32_t> auto_display;
+
+// What the composer makes: pixel frames for the window, or cell frames for the front ends that
+// draw text themselves. The host chooses before the threads start; pixel frames unless it does.
+inline constexpr int32_t DISPLAY_PIXEL_FRAMES = 0;
+inline constexpr int32_t DISPLAY_CELL_FRAMES = 1;
+void display_set_frame_kind(int32_t kind);
 
 // The composing passes of the display thread. Its bit 3 is the blink phase: blinking cells show
 // their background and the cursor is drawn while it is set.
@@ -76,9 +99,12 @@ void display_set_published_handler(FramePublishedHandler handler);
 // Composes the next frame from the display page and publishes it as the ring's newest, when
 // something visible changed since the last one: cells, palette, the cursor's place or visibility,
 // or the blink phase while a cell blinks or the cursor is shown. Only changed cells are redrawn
-// over a copy of the previous frame. Composes nothing while screen re-creation holds the display
-// side off (display_hold), without a display page, or while the ring is full. A slot that still
-// owns pixels when it is to be published ends the process with exit code 9090.
+// over a copy of the previous frame. A cell frame copies the page's cells and cursor; it is
+// composed for the same changes, except that the cursor's blink is left to the front end (a
+// terminal blinks its own cursor), and for a clear of the screen. Composes nothing while screen
+// re-creation holds the display side off (display_hold), without a display page, or while the ring
+// is full. A slot that still owns a buffer when it is to be published ends the process with exit
+// code 9090.
 void compose_frame();
 
 // The drawing side's part of the hand-over: marks every slot from first_pending up to, not
@@ -101,8 +127,8 @@ bool display_composes_alone();
 // composed in full. A re-creation of the screen (img_screen_generation) does the same.
 void display_invalidate_snapshot();
 
-// Checks the ring: slots from first_pending to newest own buffers of their size, the others own
-// none. Returns null when it holds, else what is wrong. For tests.
+// Checks the ring: slots from first_pending to newest own one buffer (pixels or cells) of their
+// size, the others own none. Returns null when it holds, else what is wrong. For tests.
 const char* display_ring_fault();
 
 // The display thread: a pass every 32 ms, which gives about 30 frames a second and a blink phase

@@ -147,6 +147,16 @@ std::atomic<uint32_t> buffer_arrivals{0};
 // Whether the last read of the buffer found it empty. Program thread only (the reader).
 bool inkey_found_empty = false;
 
+// The reader's part of telling the waits for the player (program thread only): the empty reads of
+// key_hit in a row since a code or a key_inkey, and the waits of key_inkey since it last took a
+// key. The first wait of key_inkey may be the last read of a loop that empties the buffer; a
+// second one is a loop that waits for a key.
+int32_t hit_empty_reads = 0;
+int32_t inkey_waits = 0;
+
+// Whether keyboard_init and sync_lock_keys read the system's key state.
+std::atomic<uint8_t> follow_system_keys{1};
+
 // A full buffer (advancing the tail would reach the head) drops the entry.
 void key_buffer_put(uint8_t character, uint8_t scan) {
     uint16_t tail = shared_load_word_acquire(LowMemory + LOW_KEY_TAIL);
@@ -238,6 +248,7 @@ void key_down_locked(int32_t code) {
         key_hit_write(code);
         key_buffer_press(code);
     }
+    key_presses.store(key_presses.load() + 1);
     sleep_wake.store(1);
     rt_wake_program();
 }
@@ -276,22 +287,27 @@ bool key_is_held(int32_t code) {
 
 DynString* key_inkey() {
     if (pending_error.load() != 0) return dstr_new(0, 1);
+    hit_empty_reads = 0;
+    uint32_t presses = key_presses.load();
     uint32_t arrivals = buffer_arrivals.load();
     uint16_t head = shared_load_word_acquire(LowMemory + LOW_KEY_HEAD);
     DynString* s = dstr_new(2, 1);
     if (head == shared_load_word_acquire(LowMemory + LOW_KEY_TAIL)) {
         // A wait is only for a caller that already found the buffer empty, so that a loop that
         // reads until it is empty ends at once; a key that ends the wait stays queued.
-        if (inkey_found_empty)
+        if (inkey_found_empty) {
+            if (inkey_waits < 2 && ++inkey_waits == 2) rt_player_waits(PLAYER_WAIT_KEY, presses);
             platform_wait_word(buffer_arrivals, arrivals, KEY_WAIT_MS);
-        else
+        } else {
             platform_sleep_ms(0);
+        }
         inkey_found_empty = true;
         s->len = 0;
         return s;
     }
     platform_sleep_ms(0);
     inkey_found_empty = false;
+    inkey_waits = 0;
     uint8_t character = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head);
     uint8_t scan = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head + 1);
     s->data[0] = character;
@@ -308,15 +324,26 @@ void key_wake_readers() {
 }
 
 int32_t key_hit() {
+    uint32_t presses = key_presses.load();
     int32_t read = KeyHitQueue.read_index.load(std::memory_order_acquire);
-    if (read == KeyHitQueue.write_index.load(std::memory_order_acquire)) return 0;
+    if (read == KeyHitQueue.write_index.load(std::memory_order_acquire)) {
+        if (hit_empty_reads < 2 && ++hit_empty_reads == 2)
+            rt_player_waits(PLAYER_WAIT_PROMPT, presses);
+        return 0;
+    }
+    hit_empty_reads = 0;
     int32_t code = KeyHitQueue.codes[read].load(std::memory_order_relaxed);
     KeyHitQueue.read_index.store((read + 1) % KEY_HIT_SIZE, std::memory_order_release);
     return code;
 }
 
 void keyboard_init() {
-    PlatformModifierKeys modifiers = platform_modifier_keys();
+    PlatformModifierKeys modifiers{};
+    PlatformLockKeys locks{};
+    if (follow_system_keys.load()) {
+        modifiers = platform_modifier_keys();
+        locks = platform_lock_keys();
+    }
     const std::pair<bool, int32_t> down[] = {
         {modifiers.shift_left, KEY_LEFT_SHIFT}, {modifiers.shift_right, KEY_RIGHT_SHIFT},
         {modifiers.ctrl_left, KEY_LEFT_CTRL},   {modifiers.ctrl_right, KEY_RIGHT_CTRL},
@@ -324,16 +351,18 @@ void keyboard_init() {
     };
     for (const auto& [is_down, code] : down)
         if (is_down) key_down(code);
-    PlatformLockKeys locks = platform_lock_keys();
     if (locks.caps_lock) key_down(KEY_CAPS_LOCK);
     if (locks.num_lock) key_down(KEY_NUM_LOCK);
     KeyHitQueue.read_index.store(KeyHitQueue.write_index.load());
     shared_store_word_release(LowMemory + LOW_KEY_HEAD, BUFFER_FIRST);
     shared_store_word_release(LowMemory + LOW_KEY_TAIL, BUFFER_FIRST);
     inkey_found_empty = false;
+    inkey_waits = 0;
+    hit_empty_reads = 0;
 }
 
 void sync_lock_keys() {
+    if (!follow_system_keys.load()) return;
     PlatformLockKeys locks = platform_lock_keys();
     const std::pair<bool, int32_t> lock_keys[] = {{locks.caps_lock, KEY_CAPS_LOCK},
                                                   {locks.num_lock, KEY_NUM_LOCK}};
@@ -345,4 +374,18 @@ void sync_lock_keys() {
         else
             key_up_locked(code);
     }
+}
+
+void keyboard_follow_system_keys(bool follow) {
+    follow_system_keys.store(follow ? 1 : 0);
+}
+
+// Under the keyboard's lock, as key_down changes pause_active: the two never lose each other's
+// bit.
+void key_hold_program(bool hold) {
+    std::lock_guard<std::mutex> guard(key_lock);
+    uint8_t pause = pause_active.load();
+    pause_active.store(uint8_t(hold ? pause | PAUSE_BY_FRONT_END : pause & ~PAUSE_BY_FRONT_END));
+    event_pending.store(1);
+    rt_wake_program();
 }

@@ -7,6 +7,14 @@
 // (which decides whether Shift, Ctrl or Alt modify a key) and the Pause, Break and Alt+Enter keys.
 // Key events arrive on the main thread, lock-key changes on the display thread; the queues are
 // read on the program thread.
+//
+// Waits for the player. The program thread tells whoever set the handler of rt_player_waits
+// (runtime/flags.h) that it waits for the player, once a wait: key_inkey when it is about to wait
+// for the second time since it last took a key (the first wait may be the last read of a loop
+// that empties the buffer, which ends there), as PLAYER_WAIT_KEY; key_hit when it finds the queue
+// empty for the second time in a row, with no key_inkey between (the command editor reads key_hit
+// once a pass, and its drain of the queues ends with key_inkey), as PLAYER_WAIT_PROMPT. Each
+// passes key_presses as read before it looked at its queue.
 #pragma once
 
 #include <cstdint>
@@ -71,3 +79,13 @@ void keyboard_init();
 // Brings Caps Lock and Num Lock in step with the X server: a lock turned on shows as a press of
 // its code, turned off as a release. Called by the display thread.
 void sync_lock_keys();
+
+// Whether the keyboard follows the system's key state (platform/key_state.h): the modifiers
+// already held at start-up and the lock keys as they change. A front end whose keys come from a
+// stream of text, with no keyboard state to read, turns it off before the start-up; keyboard_init
+// and sync_lock_keys then read nothing. On by default.
+void keyboard_follow_system_keys(bool follow);
+
+// Holds the program as the Pause key does (PAUSE_BY_FRONT_END), or lets it go on: for a front end
+// that cannot show the screen just now. No key ends this hold; keys still reach the queues.
+void key_hold_program(bool hold);

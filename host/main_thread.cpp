@@ -1,17 +1,79 @@
-// The runtime's start routine on the main thread: the program's own options, the start-up, then
-// the window. It stands in a file of its own so that what runs without a window (the tests) links
-// without the window.
+// The runtime's start routine on the main thread: the program's own options, the choice of the
+// front end, the start-up, then the front end's loop. It stands in a file of its own so that what
+// runs without a front end (the tests) links without them.
 #include "host/options.h"
 #include "host/startup.h"
 
+#include "plain/plain.h"
+#include "platform/text_stream.h"
+#include "terminal/terminal.h"
 #include "window/window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr char PROGRAM_NAME[] = "empty-streets";
+// A front end that was asked for cannot play where the program runs.
+constexpr int FRONT_END_MISSING_EXIT_CODE = 1;
+
+int say(int exit_code, const std::string& line) {
+    fprintf(stderr, "%s: %s\n", PROGRAM_NAME, line.c_str());
+    return exit_code;
+}
+
+// Why no window can open, in one line.
+std::string no_window(const ProgramOptions& options) {
+    const char* display = options.display_named ? options.display.c_str() : getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return "no window can open: DISPLAY is not set (try --terminal or --plain)";
+    return std::string("no window can open: the X display \"") + display +
+           "\" does not answer (try --terminal or --plain)";
+}
+
+const char* display_name(const ProgramOptions& options) {
+    return options.display_named ? options.display.c_str() : nullptr;
+}
+
+// The front end when none was named: the window where a display opens, else the terminal when
+// standard input and output are one; 0 when neither can play.
+int32_t chosen_front_end(const ProgramOptions& options) {
+    if (window_available(display_name(options))) return FRONT_END_WINDOW;
+    if (terminal_unavailable() == nullptr && text_stream_is_terminal()) return FRONT_END_TERMINAL;
+    return FRONT_END_UNNAMED;
+}
+
+} // namespace
 
 int rt_main(int argc, char** argv, ProgramRoutine routine) {
     ProgramOptions options = options_take(&argc, argv);
     if (options.outcome != OPTIONS_PLAY) return options_report(options);
-    window_prepare();
-    window_set_requested_scale(options.scale);
-    rt_start(argc, argv, routine);
-    window_run(argc, argv);
-    return 0;
+    int32_t front_end = options.front_end;
+    if (front_end == FRONT_END_UNNAMED) {
+        front_end = chosen_front_end(options);
+        if (front_end == FRONT_END_UNNAMED)
+            return say(OPTIONS_BAD_EXIT_CODE, "no X display and no terminal to play in; --plain "
+                                              "plays on standard input and output");
+    }
+    switch (front_end) {
+    case FRONT_END_TERMINAL:
+        if (const char* why = terminal_unavailable()) return say(OPTIONS_BAD_EXIT_CODE, why);
+        if (!terminal_prepare()) return FRONT_END_MISSING_EXIT_CODE;
+        rt_start(argc, argv, routine);
+        terminal_run();
+    case FRONT_END_PLAIN:
+        if (!plain_prepare()) return FRONT_END_MISSING_EXIT_CODE;
+        rt_start(argc, argv, routine);
+        plain_run();
+    default:
+        if (options.front_end == FRONT_END_WINDOW && !window_available(display_name(options)))
+            return say(FRONT_END_MISSING_EXIT_CODE, no_window(options));
+        window_prepare();
+        window_set_requested_scale(options.scale);
+        rt_start(argc, argv, routine);
+        window_run(argc, argv);
+        return 0;
+    }
 }

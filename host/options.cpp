@@ -11,21 +11,30 @@ constexpr char PROGRAM_NAME[] = "empty-streets";
 constexpr char SCALE_VARIABLE[] = "EMPTY_STREETS_SCALE";
 
 constexpr char USAGE[] =
-    "Usage: empty-streets [--scale N] [X window options]\n"
+    "Usage: empty-streets [--window] [--scale N] [X window options]\n"
+    "       empty-streets --terminal | --plain\n"
     "       empty-streets --help | --version\n"
     "\n"
     "A text adventure in a deserted town: find the way out within ten minutes.\n"
     "\n"
+    "Where to play (by default the window where an X display opens, else the terminal):\n"
+    "  --window     in a window of its own on the X display\n"
+    "  --terminal   full-screen in the terminal (80x25 or larger), over SSH too\n"
+    "  --plain      as plain lines of text on standard input and output, for screen\n"
+    "               readers, braille displays, pipes and scripts\n"
+    "\n"
     "Options:\n"
-    "  --scale N   show each pixel of the 640x400 picture as an N by N block, N from 1 to 8;\n"
-    "              by default the desktop's screen density (Xft.dpi) decides\n"
-    "  --help      show this text and end\n"
-    "  --version   show the version and end\n"
+    "  --scale N    show each pixel of the window's 640x400 picture as an N by N block,\n"
+    "               N from 1 to 8; by default the desktop's screen density (Xft.dpi) decides\n"
+    "  --help       show this text and end\n"
+    "  --version    show the version and end\n"
     "  X window options such as -display NAME and -geometry +X+Y are passed on to the window.\n"
     "\n"
     "Keys:\n"
     "  Type a command and press Enter; the game's HELP command lists the commands.\n"
-    "  Pause holds the game until the next key; Ctrl+Break ends it.\n"
+    "  Pause holds the game until the next key; Ctrl+Break ends it (Ctrl+C in the terminal).\n"
+    "  With --plain every line answers the game: a command at the prompt, any line where it\n"
+    "  waits for a key, y or n in a message box; the end of the input ends the game.\n"
     "\n"
     "Environment:\n"
     "  EMPTY_STREETS_SCALE   the scale when --scale is not given\n";
@@ -37,10 +46,43 @@ constexpr std::string_view WINDOW_OPTIONS_WITH_VALUE[] = {
     "-geometry",
 };
 
+// FreeGLUT's window options without a value.
+constexpr std::string_view WINDOW_OPTIONS[] = {
+    "-iconic", "-direct", "-indirect", "-gldebug", "-sync",
+};
+
 bool is_window_option_with_value(std::string_view argument) {
     for (std::string_view option : WINDOW_OPTIONS_WITH_VALUE)
         if (argument == option) return true;
     return false;
+}
+
+bool is_window_option(std::string_view argument) {
+    for (std::string_view option : WINDOW_OPTIONS)
+        if (argument == option) return true;
+    return is_window_option_with_value(argument);
+}
+
+struct FrontEndOption {
+    std::string_view option;
+    int32_t front_end;
+};
+constexpr FrontEndOption FrontEndOptions[] = {
+    {"--window", FRONT_END_WINDOW},
+    {"--terminal", FRONT_END_TERMINAL},
+    {"--plain", FRONT_END_PLAIN},
+};
+
+int32_t front_end_of(std::string_view argument) {
+    for (const FrontEndOption& f : FrontEndOptions)
+        if (argument == f.option) return f.front_end;
+    return FRONT_END_UNNAMED;
+}
+
+std::string_view front_end_option(int32_t front_end) {
+    for (const FrontEndOption& f : FrontEndOptions)
+        if (front_end == f.front_end) return f.option;
+    return {};
 }
 
 // A scale is written as decimal digits only (no sign, no blank) and lies from 1 to 8. Returns 0
@@ -70,6 +112,28 @@ void note_bad_option(ProgramOptions& options, const char* argument) {
     options.problem = std::string("unknown option \"") + argument + "\" (try --help)";
 }
 
+void note_problem(ProgramOptions& options, const std::string& problem) {
+    if (options.problem.empty()) options.problem = problem;
+}
+
+// A second front end is a bad option; the first one named counts.
+void take_front_end(ProgramOptions& options, int32_t front_end) {
+    if (options.front_end == FRONT_END_UNNAMED || options.front_end == front_end)
+        options.front_end = front_end;
+    else
+        note_problem(options, "choose one of --window, --terminal and --plain");
+}
+
+// The window's options with a front end of text.
+void check_front_end(ProgramOptions& options, bool scale_given, const char* window_option) {
+    if (options.front_end != FRONT_END_TERMINAL && options.front_end != FRONT_END_PLAIN) return;
+    std::string front_end(front_end_option(options.front_end));
+    if (scale_given) note_problem(options, "--scale is for the window, not for " + front_end);
+    if (window_option)
+        note_problem(options, std::string("the window option ") + window_option +
+                                  " is for the window, not for " + front_end);
+}
+
 // Reads the scale of "--scale N" or "--scale=N". `value` is null when the argument is missing.
 void take_scale(ProgramOptions& options, const char* value) {
     int32_t scale = value ? scale_from_text(value) : 0;
@@ -93,17 +157,28 @@ void take_environment_scale(ProgramOptions& options) {
 } // namespace
 
 ProgramOptions options_take(int* argc, char** argv) {
-    ProgramOptions options{OPTIONS_PLAY, 0, {}};
+    ProgramOptions options{OPTIONS_PLAY, 0, {}, FRONT_END_UNNAMED, false, {}};
     bool help = false;
     bool version = false;
     bool options_ended = false;
+    bool scale_given = false;
+    const char* window_option = nullptr; // the first one given
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
         std::string_view argument = argv[i];
         if (options_ended || argument.substr(0, 2) != "--") {
+            if (!options_ended && is_window_option(argument) && !window_option)
+                window_option = argv[i];
             argv[kept++] = argv[i];
-            if (!options_ended && is_window_option_with_value(argument) && i + 1 < *argc)
+            if (!options_ended && is_window_option_with_value(argument) && i + 1 < *argc) {
+                if (argument == "-display") {
+                    options.display_named = true;
+                    options.display = argv[i + 1];
+                }
                 argv[kept++] = argv[++i];
+            }
+        } else if (int32_t front_end = front_end_of(argument)) {
+            take_front_end(options, front_end);
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument == "--help") {
@@ -111,8 +186,10 @@ ProgramOptions options_take(int* argc, char** argv) {
         } else if (argument == "--version") {
             version = true;
         } else if (argument == "--scale") {
+            scale_given = true;
             take_scale(options, i + 1 < *argc ? argv[++i] : nullptr);
         } else if (argument.substr(0, 8) == "--scale=") {
+            scale_given = true;
             take_scale(options, argv[i] + 8);
         } else {
             note_bad_option(options, argv[i]);
@@ -120,7 +197,9 @@ ProgramOptions options_take(int* argc, char** argv) {
     }
     *argc = kept;
     argv[kept] = nullptr;
-    take_environment_scale(options);
+    check_front_end(options, scale_given, window_option);
+    if (options.front_end != FRONT_END_TERMINAL && options.front_end != FRONT_END_PLAIN)
+        take_environment_scale(options);
     if (help)
         options.outcome = OPTIONS_HELP;
     else if (version)

@@ -158,3 +158,8 @@ bool window_system_can_present_part();
 // Shows the rectangle of the picture at (left, bottom), `width` by `height` window pixels (GL's
 // window coordinates: the origin at the bottom left). Only where window_system_can_present_part.
 void window_system_present_part(int left, int bottom, int width, int height);
+
+// Whether a window can open here: with X11 whether the display `display_name` (the DISPLAY of the
+// environment when null) answers; on Windows always. For the choice of a front end, before the
+// toolkit starts, which would end the process where no window can open.
+bool window_system_can_open(const char* display_name);

@@ -72,6 +72,8 @@ void rt_sleep(int32_t seconds, int32_t seconds_given) {
     sleep_wake.store(0);
     int64_t start = seconds_given ? clock_ms() : 0;
     double wait = seconds_given ? seconds * 1000.0 : 0;
+    // Without a positive duration only a key ends the wait: the program waits for the player.
+    if (wait <= 0) rt_player_waits(PLAYER_WAIT_KEY, key_presses.load());
     for (;;) {
         uint32_t seen = program_wake.load();
         stmt_check(0);

@@ -33,7 +33,8 @@ void clock_time_base_init();
 double rt_timer(double accuracy, int32_t accuracy_given);
 
 // Waits `seconds` (or, without a duration, until a key is pressed), serving stmt_check while it
-// waits. A key pressed after the call began ends the wait early.
+// waits. A key pressed after the call began ends the wait early. A wait without a duration is a
+// wait for the player (rt_player_waits, runtime/flags.h).
 void rt_sleep(int32_t seconds, int32_t seconds_given);
 
 // Holds the caller to `rate` passes a second: sleeps until the next pass is due, keeping the grid

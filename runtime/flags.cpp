@@ -13,6 +13,11 @@ std::atomic<int32_t> sleep_wake{0};
 std::atomic<int32_t> threads_started{0};
 ThreadsDone threads_done{};
 std::atomic<uint32_t> program_wake{0};
+std::atomic<uint32_t> key_presses{0};
+
+namespace {
+std::atomic<PlayerWaitHandler> player_wait_handler{nullptr};
+} // namespace
 
 // Two threads may write at once (the keys on the main thread, the stop on the display thread):
 // a lost count still leaves the word changed, which is all a sleeper looks for.
@@ -24,4 +29,12 @@ void rt_wake_program() {
 int32_t threads_done_mask() {
     return (threads_done.program_parked.load() ? THREADS_DONE_PROGRAM_PARKED : 0) |
            (threads_done.timer_ended.load() ? THREADS_DONE_TIMER_ENDED : 0);
+}
+
+void rt_set_player_wait_handler(PlayerWaitHandler handler) {
+    player_wait_handler.store(handler);
+}
+
+void rt_player_waits(int32_t wait, uint32_t presses_seen) {
+    if (PlayerWaitHandler handler = player_wait_handler.load()) handler(wait, presses_seen);
 }

@@ -17,6 +17,9 @@ extern std::atomic<int32_t> threads_started; // the program and event-timer thre
 
 // The bit of pause_active that the Pause key sets and the next key clears.
 inline constexpr uint8_t PAUSE_BY_KEY = 1;
+// The bit of pause_active that a front end sets while it cannot show the screen (a terminal too
+// small for it), and clears once it can again: no key ends this hold.
+inline constexpr uint8_t PAUSE_BY_FRONT_END = 2;
 // The bit of exit_requests that a close request of the window (its close box) sets.
 inline constexpr int32_t EXIT_REQUEST_CLOSE = 1;
 
@@ -26,6 +29,25 @@ inline constexpr int32_t EXIT_REQUEST_CLOSE = 1;
 // milliseconds. Writers call rt_wake_program, which changes it and wakes the sleeper.
 extern std::atomic<uint32_t> program_wake;
 void rt_wake_program();
+
+// Counts the key presses the keyboard has taken (written by the keyboard under its lock). A wait
+// for the player reads it before it looks at its queue, so that whoever answers the wait can tell
+// whether the program had seen every key it was given.
+extern std::atomic<uint32_t> key_presses;
+
+// The program thread tells whoever needs to know that it waits for the player: a key ends the
+// wait (PLAYER_WAIT_KEY: rt_sleep without a duration, key_inkey about to wait), or the command
+// editor reads keys one by one and has found none for two passes in a row (PLAYER_WAIT_PROMPT).
+// display/keyboard.h says when the keyboard tells it. `presses_seen` is key_presses as read
+// before the queue was found empty: a wait told with fewer presses than were given ends with the
+// keys still on their way. A front end that reads the player's input only when it is awaited
+// (plain text) sets the handler before the threads start; it runs on the program thread, once a
+// wait, and must not wait itself.
+inline constexpr int32_t PLAYER_WAIT_KEY = 1;
+inline constexpr int32_t PLAYER_WAIT_PROMPT = 2;
+using PlayerWaitHandler = void (*)(int32_t wait, uint32_t presses_seen);
+void rt_set_player_wait_handler(PlayerWaitHandler handler);
+void rt_player_waits(int32_t wait, uint32_t presses_seen);
 
 // Which threads have finished: bit 0 the program thread has parked, bit 1 the event-timer thread
 // has ended. Each bit has a byte of its own, because the two are set by different threads and a

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+std::atomic<uint32_t> scr_clear_count{0};
+
 namespace {
 
 constexpr int32_t BELL_PAUSE_MS = 250;
@@ -255,6 +257,7 @@ void scr_cls(int32_t kind, uint32_t fill, int32_t passed) {
         return raise_illegal_call();
     if ((passed & CLS_KIND) && (kind < 0 || kind > 2)) return raise_illegal_call();
     set_cursor(image, image->view_top, 1);
+    if (!(passed & CLS_KIND) || kind != 1) scr_clear_count.store(scr_clear_count.load() + 1);
     uint16_t blank = text_cell(' ', text_attribute(image->fg, fill));
     if (!(passed & CLS_KIND)) {
         fill_rows(image, image->view_top, image->view_bottom, blank);

@@ -9,6 +9,7 @@
 // to the next row first. scr_csrlin and scr_pos report where the next character would go.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct DynString;
@@ -47,6 +48,12 @@ void scr_put_char(uint8_t code);
 // passed: the print window and the last row; 0 the whole page; 1 nothing; 2 the print window.
 // The cursor goes to column 1 of the window's first row in every case.
 void scr_cls(int32_t kind, uint32_t fill, int32_t passed);
+
+// Counts the clears of scr_cls that cleared something (kind 1 clears nothing), whatever the page;
+// written by the program thread only. The display side passes it on with the page it composed,
+// so that a front end that writes the screen as lines of text can tell a new screen from a changed
+// one.
+extern std::atomic<uint32_t> scr_clear_count;
 
 // Sets the foreground (0 to 31, 16 and up blinking) and background (0 to 15, taken AND 7). The
 // border is accepted and ignored.

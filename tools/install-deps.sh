@@ -13,6 +13,9 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev              # the fuzz build: clang and its libFuzzer
   xvfb xauth libxtst-dev openbox wmctrl faketime   # real-window tests
+  libncurses-dev                        # the terminal front end (ncursesw)
+  tmux ncurses-term                     # terminal tests: a real terminal, terminals of 16 and
+                                        # direct colours
   x11-xkb-utils xkb-data                # a second keyboard layout (setxkbmap) in them
   librsvg2-bin                          # the icon's PNGs, drawn from its SVG
   dpkg-dev desktop-file-utils appstream lintian    # the Debian package and its checks

@@ -210,6 +210,10 @@ void window_set_requested_scale(int32_t scale) {
     requested_scale = scale;
 }
 
+bool window_available(const char* display_name) {
+    return window_system_can_open(display_name);
+}
+
 void window_prepare() {
     window_system_prepare();
 }

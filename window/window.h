@@ -18,6 +18,10 @@
 // (the X server's Xft.dpi) decides.
 void window_set_requested_scale(int32_t scale);
 
+// Whether the window can open: the X display `display_name` (DISPLAY when null) answers; always
+// on Windows. Before window_run, which ends the process where no window can open.
+bool window_available(const char* display_name);
+
 // What the window begins before the runtime sets itself up (window_system_prepare): call it
 // first, when the window is the front end.
 void window_prepare();

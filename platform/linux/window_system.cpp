@@ -407,3 +407,10 @@ void window_system_present_part(int left, int bottom, int width, int height) {
     if (hooks.copy_sub_buffer != nullptr)
         hooks.copy_sub_buffer(hooks.display, hooks.window, left, bottom, width, height);
 }
+
+bool window_system_can_open(const char* display_name) {
+    Display* display = XOpenDisplay(display_name);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+}

@@ -9,6 +9,7 @@ es_layer_library(platform
   web/message_box.cpp
   web/key_state.cpp
   web/window_system.cpp
+  web/text_stream.cpp
 )
 target_link_libraries(platform PUBLIC Threads::Threads)
 target_link_options(platform INTERFACE

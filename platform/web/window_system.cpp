@@ -193,3 +193,8 @@ int window_system_scale_that_fits(int scale, int frame_width, int frame_height) 
     while (scale > 1 && (frame_width * scale > width || frame_height * scale > height)) --scale;
     return scale < 1 ? 1 : scale;
 }
+
+// The page's canvas is always there.
+bool window_system_can_open(const char*) {
+    return true;
+}

@@ -289,3 +289,7 @@ bool window_system_can_present_part() {
 }
 
 void window_system_present_part(int, int, int, int) {}
+
+bool window_system_can_open(const char*) {
+    return true;
+}

@@ -1,8 +1,11 @@
 // The two key queues, fed as the window layer feeds them: the toolkit's character and special
 // keys, the Ctrl translation, Pause, Break and Alt+Enter, and reading the key buffer without
-// losing a key (a read that waits, watched through /proc, is in key_wait_test.cpp). The X11
+// losing a key (a read that waits, watched through /proc, is in key_wait_test.cpp); and as the
+// text front ends feed them: a text's characters typed with their modifiers, the waits for the
+// player told, a front end's hold. The X11
 // layer's keys on their way here are tested in tests/platform/linux/x11_keys_test.cpp.
 #include "display/key_input.h"
+#include "runtime/clock.h"
 #include "tests/display/key_queues.h"
 
 #include <GL/freeglut.h>
@@ -250,4 +253,148 @@ TEST(Keyboard, RefusesCodesThatAreNoKeyCodes) {
         EXPECT_EQ(close_requested.load(), 0);
         EXPECT_EQ(pause_active.load(), 0);
     }
+}
+
+namespace {
+
+// A character of a stream of text typed as a keyboard types it: the modifiers' presses and
+// releases around the key's own, so that the tables' columns pick the right entry.
+struct TextKeyCase {
+    const char* name;
+    uint32_t character;
+    bool alt;
+    std::string inkey;
+    std::vector<int32_t> hits; // all of them, the modifiers' included
+};
+
+const std::vector<TextKeyCase> TextKeyCases = {
+    {"a", 'a', false, "a", {97, -97}},
+    {"A, with Shift", 'A', false, "A", {KEY_LEFT_SHIFT, 65, -65, -KEY_LEFT_SHIFT}},
+    {"?, with Shift", '?', false, "?", {KEY_LEFT_SHIFT, 63, -63, -KEY_LEFT_SHIFT}},
+    {"space", ' ', false, " ", {32, -32}},
+    {"Enter", 13, false, bytes({13}), {13, -13}},
+    {"Tab", 9, false, bytes({9}), {9, -9}},
+    {"Esc", 27, false, bytes({27}), {27, -27}},
+    {"Backspace as 8", 8, false, bytes({8}), {8, -8}},
+    {"Backspace as 127", 127, false, bytes({8}), {8, -8}},
+    {"Ctrl+A", 1, false, bytes({1}), {KEY_LEFT_CTRL, 97, -97, -KEY_LEFT_CTRL}},
+    {"Ctrl+J, Ctrl+Enter's code", 10, false, bytes({10}), {KEY_LEFT_CTRL, 13, -13, -KEY_LEFT_CTRL}},
+    {"NUL, Ctrl+2", 0, false, bytes({0, 3}), {KEY_LEFT_CTRL, 50, -50, -KEY_LEFT_CTRL}},
+    {"Ctrl+\\", 28, false, bytes({28}), {KEY_LEFT_CTRL, 92, -92, -KEY_LEFT_CTRL}},
+    {"Ctrl+6", 30, false, bytes({30}), {KEY_LEFT_CTRL, 54, -54, -KEY_LEFT_CTRL}},
+    {"Alt+x", 'x', true, bytes({0, 45}), {KEY_LEFT_ALT, 120, -120, -KEY_LEFT_ALT}},
+    {"Alt+Ctrl+A",
+     1,
+     true,
+     bytes({0, 30}),
+     {KEY_LEFT_CTRL, KEY_LEFT_ALT, 97, -97, -KEY_LEFT_ALT, -KEY_LEFT_CTRL}},
+    {"a Latin-1 letter", 0xE9, false, bytes({0xE9}), {0xE9, -0xE9}},
+    {"beyond Latin-1: nothing", 0x263A, false, "", {}},
+    {"a control character of Latin-1: nothing", 0x85, false, "", {}},
+};
+
+} // namespace
+
+TEST(Keyboard, TextCharactersTypeTheirKeysWithTheirModifiers) {
+    for (const TextKeyCase& c : TextKeyCases) {
+        SCOPED_TRACE(c.name);
+        fresh_keyboard();
+        key_input_type(key_input_character_key(c.character), c.alt);
+        EXPECT_EQ(inkey(), c.inkey);
+        EXPECT_EQ(inkey(), "");
+        EXPECT_EQ(hits(), c.hits);
+    }
+    // A special key with its modifiers, as a terminal reports Shift+Tab and Ctrl+Left.
+    fresh_keyboard();
+    key_input_type({WINDOW_KEY_CHARACTER, 9, false, true}, false);
+    key_input_type({WINDOW_KEY_SPECIAL, SPECIAL_KEY_LEFT, true, false}, false);
+    EXPECT_EQ(inkey(), bytes({0, 15}));
+    EXPECT_EQ(inkey(), bytes({0, 115}));
+    EXPECT_EQ(hits(), (std::vector<int32_t>{KEY_LEFT_SHIFT, 9, -9, -KEY_LEFT_SHIFT, KEY_LEFT_CTRL,
+                                            KEY_LEFT, -KEY_LEFT, -KEY_LEFT_CTRL}));
+}
+
+namespace {
+
+struct ToldWait {
+    int32_t wait;
+    uint32_t presses_seen;
+    bool operator==(const ToldWait&) const = default;
+};
+std::vector<ToldWait> told_waits;
+
+void record_wait(int32_t wait, uint32_t presses_seen) {
+    told_waits.push_back({wait, presses_seen});
+}
+
+} // namespace
+
+// The program thread tells a wait for the player once a wait: key_hit when it finds nothing twice
+// in a row (no key_inkey between), key_inkey when it is about to wait for the second time (the
+// first may end a drain), rt_sleep without a duration; each with the presses it had seen before
+// it looked.
+TEST(Keyboard, WaitsForThePlayerAreToldOnceAWait) {
+    fresh_keyboard();
+    rt_set_player_wait_handler(record_wait);
+    told_waits.clear();
+    uint32_t presses = key_presses.load();
+
+    EXPECT_EQ(key_hit(), 0);
+    EXPECT_TRUE(told_waits.empty()) << "one empty read is no wait";
+    EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(told_waits, (std::vector<ToldWait>{{PLAYER_WAIT_PROMPT, presses}}));
+
+    type('a');
+    EXPECT_EQ(hits(), (std::vector<int32_t>{97, -97})) << "a code ends the wait";
+    EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(told_waits.size(), 2u);
+    EXPECT_EQ(told_waits.back(), (ToldWait{PLAYER_WAIT_PROMPT, presses + 1}));
+
+    // The drain of the prompt: key_hit till empty, then key_inkey, which starts the count again.
+    EXPECT_EQ(inkey(), "a");
+    EXPECT_EQ(inkey(), "") << "an empty buffer read once is no wait: a drain ends there";
+    EXPECT_EQ(told_waits.size(), 2u);
+    EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(inkey(), "");
+    EXPECT_EQ(told_waits.size(), 2u) << "one wait of key_inkey may end a drain";
+    EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(inkey(), "");
+    EXPECT_EQ(told_waits.size(), 3u) << "key_inkey about to wait again";
+    EXPECT_EQ(told_waits.back(), (ToldWait{PLAYER_WAIT_KEY, presses + 1}));
+    EXPECT_EQ(inkey(), "");
+    EXPECT_EQ(told_waits.size(), 3u) << "the same wait, and a key_inkey between the key_hits";
+
+    type('b');
+    EXPECT_EQ(inkey(), "b");
+    for (int read = 0; read < 3; ++read) EXPECT_EQ(inkey(), "");
+    EXPECT_EQ(told_waits.back(), (ToldWait{PLAYER_WAIT_KEY, presses + 2})) << "a new wait";
+
+    // rt_sleep without a duration tells its wait as it begins; the key that ends it comes from
+    // the handler.
+    told_waits.clear();
+    rt_set_player_wait_handler([](int32_t wait, uint32_t seen) {
+        record_wait(wait, seen);
+        key_down('c');
+    });
+    rt_sleep(0, 0);
+    EXPECT_EQ(told_waits, (std::vector<ToldWait>{{PLAYER_WAIT_KEY, presses + 2}}));
+    rt_set_player_wait_handler(nullptr);
+}
+
+// A front end's hold holds the program as Pause does, but no key ends it; keys still queue.
+TEST(Keyboard, AFrontEndsHoldIsEndedByNoKey) {
+    fresh_keyboard();
+    event_pending.store(0);
+    key_hold_program(true);
+    EXPECT_EQ(pause_active.load(), PAUSE_BY_FRONT_END);
+    EXPECT_EQ(event_pending.load(), 1) << "the program looks at once";
+    type('x');
+    EXPECT_EQ(pause_active.load(), PAUSE_BY_FRONT_END);
+    EXPECT_EQ(hits(), (std::vector<int32_t>{'x', -'x'}));
+    key_down(KEY_PAUSE);
+    type('y');
+    EXPECT_EQ(pause_active.load(), PAUSE_BY_FRONT_END) << "the key ends Pause's hold alone";
+    key_hold_program(false);
+    EXPECT_EQ(pause_active.load(), 0);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/child_process.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -105,6 +106,97 @@ TEST(Options, TakesItsOwnOptionsAndLeavesTheRest) {
     }
 }
 
+// The front end asked for, and what may not go with a front end of text.
+TEST(Options, TakeOneFrontEndWithItsOwnOptionsOnly) {
+    struct FrontEndCase {
+        std::vector<std::string> arguments;
+        const char* environment_scale;
+        int32_t outcome;
+        int32_t front_end;
+        const char* problem; // OPTIONS_BAD
+    };
+    const FrontEndCase cases[] = {
+        {{}, nullptr, OPTIONS_PLAY, FRONT_END_UNNAMED, ""},
+        {{"--window"}, nullptr, OPTIONS_PLAY, FRONT_END_WINDOW, ""},
+        {{"--terminal"}, nullptr, OPTIONS_PLAY, FRONT_END_TERMINAL, ""},
+        {{"north", "--plain"}, nullptr, OPTIONS_PLAY, FRONT_END_PLAIN, ""},
+        {{"--plain", "--plain"}, nullptr, OPTIONS_PLAY, FRONT_END_PLAIN, ""},
+        {{"--window", "--scale", "2", "-iconic"}, nullptr, OPTIONS_PLAY, FRONT_END_WINDOW, ""},
+        // The environment's scale is the window's: a front end of text leaves it, even a bad one.
+        {{"--terminal"}, "9", OPTIONS_PLAY, FRONT_END_TERMINAL, ""},
+        {{"--plain", "--terminal"},
+         nullptr,
+         OPTIONS_BAD,
+         FRONT_END_PLAIN,
+         "choose one of --window, --terminal and --plain"},
+        {{"--window", "--plain"},
+         nullptr,
+         OPTIONS_BAD,
+         FRONT_END_WINDOW,
+         "choose one of --window, --terminal and --plain"},
+        {{"--plain", "--scale", "2"},
+         nullptr,
+         OPTIONS_BAD,
+         FRONT_END_PLAIN,
+         "--scale is for the window, not for --plain"},
+        {{"--scale=3", "--terminal"},
+         nullptr,
+         OPTIONS_BAD,
+         FRONT_END_TERMINAL,
+         "--scale is for the window, not for --terminal"},
+        {{"--terminal", "-display", ":1"},
+         nullptr,
+         OPTIONS_BAD,
+         FRONT_END_TERMINAL,
+         "the window option -display is for the window, not for --terminal"},
+        {{"-iconic", "--plain"},
+         nullptr,
+         OPTIONS_BAD,
+         FRONT_END_PLAIN,
+         "the window option -iconic is for the window, not for --plain"},
+        // After "--" nothing is an option.
+        {{"--plain", "--", "-iconic", "--terminal"}, nullptr, OPTIONS_PLAY, FRONT_END_PLAIN, ""},
+        {{"--terminal", "--help"}, nullptr, OPTIONS_HELP, FRONT_END_TERMINAL, ""},
+    };
+    for (const FrontEndCase& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.arguments) trace += " [" + a + "]";
+        SCOPED_TRACE(trace);
+        if (c.environment_scale)
+            setenv("EMPTY_STREETS_SCALE", c.environment_scale, 1);
+        else
+            unsetenv("EMPTY_STREETS_SCALE");
+        std::vector<std::string> storage = {"empty-streets"};
+        storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : storage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = int(storage.size());
+        ProgramOptions options = options_take(&argc, argv.data());
+        EXPECT_EQ(options.outcome, c.outcome);
+        EXPECT_EQ(options.front_end, c.front_end);
+        if (c.outcome == OPTIONS_BAD) {
+            EXPECT_EQ(options.problem, c.problem);
+        }
+        if (c.outcome == OPTIONS_PLAY && c.environment_scale) {
+            EXPECT_EQ(options.scale, 0);
+        }
+    }
+    unsetenv("EMPTY_STREETS_SCALE");
+}
+
+TEST(Options, TakeTheDisplayTheWindowOpensOn) {
+    std::vector<std::string> storage = {"empty-streets", "-display", ":7", "north"};
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(storage.size());
+    ProgramOptions options = options_take(&argc, argv.data());
+    EXPECT_TRUE(options.display_named);
+    EXPECT_EQ(options.display, ":7");
+    EXPECT_EQ(argc, 4) << "the option stays for the window";
+}
+
 namespace {
 
 struct ProgramRun {
@@ -112,8 +204,9 @@ struct ProgramRun {
     std::string out;   // standard output
 };
 
-// Runs the real program with `arguments`, without DISPLAY and with EMPTY_STREETS_SCALE set to
-// `environment_scale` (unset when null).
+// Runs the real program with `arguments`, without DISPLAY, with EMPTY_STREETS_SCALE set to
+// `environment_scale` (unset when null) and with nothing to read on standard input (it may be the
+// test's terminal).
 ProgramRun run_program(const std::vector<std::string>& arguments,
                        const char* environment_scale = nullptr) {
     ProgramRun run{};
@@ -123,6 +216,9 @@ ProgramRun run_program(const std::vector<std::string>& arguments,
         close(out_pipe[0]);
         dup2(out_pipe[1], STDOUT_FILENO);
         close(out_pipe[1]);
+        int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, STDIN_FILENO);
+        close(nothing);
         unsetenv("DISPLAY");
         if (environment_scale)
             setenv("EMPTY_STREETS_SCALE", environment_scale, 1);
@@ -152,9 +248,10 @@ TEST(ProgramWithOptions, HelpPrintsTheUsageAndEndsWithExitCode0) {
     ASSERT_TRUE(run.child.exited) << run.child.err;
     EXPECT_EQ(run.child.exit_code, 0);
     EXPECT_EQ(run.child.err, "");
-    EXPECT_EQ(run.out.rfind("Usage: empty-streets [--scale N]", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: empty-streets [--window] [--scale N]", 0), 0u) << run.out;
     for (const char* part :
-         {"--scale N", "--help", "--version", "HELP", "Pause", "Ctrl+Break", "EMPTY_STREETS_SCALE"})
+         {"--window", "--terminal", "--plain", "--scale N", "--help", "--version", "HELP", "Pause",
+          "Ctrl+Break", "Ctrl+C", "EMPTY_STREETS_SCALE"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 
@@ -189,6 +286,42 @@ TEST(ProgramWithOptions, ABadScaleEndsWithOneLineAndExitCode2BeforeAnyWindow) {
         ProgramRun run = run_program(c.arguments, c.environment_scale);
         ASSERT_TRUE(run.child.exited) << run.child.err;
         EXPECT_EQ(run.child.exit_code, OPTIONS_BAD_EXIT_CODE);
+        EXPECT_EQ(run.child.err, std::string("empty-streets: ") + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// Where no front end can play, or the one asked for cannot, the program says so in one line on
+// standard error, before any thread starts: here no display opens (DISPLAY unset) and standard
+// input and output are no terminal.
+TEST(ProgramWithOptions, AFrontEndThatCannotPlayHereIsOneLineAndAnExitCode) {
+    struct FrontEndCase {
+        std::vector<std::string> arguments;
+        int exit_code;
+        const char* message;
+    };
+    const FrontEndCase cases[] = {
+        {{},
+         OPTIONS_BAD_EXIT_CODE,
+         "no X display and no terminal to play in; --plain plays on standard input and output"},
+        {{"--window"}, 1, "no window can open: DISPLAY is not set (try --terminal or --plain)"},
+        {{"--window", "-display", ":4093"},
+         1,
+         "no window can open: the X display \":4093\" does not answer (try --terminal or "
+         "--plain)"},
+        {{"--terminal"}, 1, "--terminal needs a terminal on standard input and output"},
+        {{"--terminal", "--plain"},
+         OPTIONS_BAD_EXIT_CODE,
+         "choose one of --window, --terminal and --plain"},
+        {{"--plain", "--scale", "2"},
+         OPTIONS_BAD_EXIT_CODE,
+         "--scale is for the window, not for --plain"},
+    };
+    for (const FrontEndCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        ProgramRun run = run_program(c.arguments);
+        ASSERT_TRUE(run.child.exited) << run.child.err;
+        EXPECT_EQ(run.child.exit_code, c.exit_code);
         EXPECT_EQ(run.child.err, std::string("empty-streets: ") + c.message + "\n");
         EXPECT_EQ(run.out, "");
     }

@@ -28,7 +28,7 @@ class PackagedGame : public ProgramInWindow {
 // dpkg-shlibdeps found the libraries the program links: the C and C++ runtimes, FreeGLUT, Xlib.
 TEST_F(PackagedGame, DependsOnThePackagesOfTheLibrariesTheGameLinks) {
     std::string depends = command_output("dpkg-deb --field '" ES_PACKAGE_FILE "' Depends");
-    for (const char* package : {"libc6", "libstdc++6", "libglut", "libx11-6"})
+    for (const char* package : {"libc6", "libstdc++6", "libglut", "libx11-6", "libncursesw6"})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " in " << depends;
 }
 

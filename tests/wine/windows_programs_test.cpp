@@ -1,8 +1,9 @@
 // The Windows build's programs, the game's .exe and key_echo.exe, run by wine on a private X server
 // with real keys through XTest, and what their windows show read back as text, as the window tests
-// do on Linux. One X server and one wine server serve every test here: wine's desktop process
-// keeps the display of the program that started its server, so the server starts and stops with
-// the X server, in a wine prefix that no program without a display shares.
+// do on Linux; and with --plain through pipes, as the plain text tests do. One X server and one
+// wine server serve every test here: wine's desktop process keeps the display of the program that
+// started its server, so the server starts and stops with the X server, in a wine prefix that no
+// program without a display shares.
 //
 // The Windows build's tests run this program (a Linux one) and tell it where things are:
 // ES_WINE_RUN (tools/wine-run.sh), ES_WINE_PREFIX (the prefix), ES_GAME_EXE and ES_KEY_ECHO_EXE.
@@ -13,6 +14,7 @@
 // its caption.
 #include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
 
+#include "tests/plain/support/piped_program.h"
 #include "tests/window/support/game_screens.h"
 #include "tests/window/support/key_echo_log.h"
 #include "tests/window/support/program_in_window.h"
@@ -317,6 +319,48 @@ TEST_F(WindowsPrograms, EveryKeyReachesBothQueuesAsTheTablesSay) {
         EXPECT_TRUE(
             logged(at, inkey_entries(row.inkeys), hits_with_modifiers(row.modifiers, row.hits)));
     }
+}
+
+// ---- Plain text ----------------------------------------------------------------------------
+
+// --plain with the standard streams redirected to pipes, as a script plays it: the screens as
+// lines, a line for each wait, the end of input as the orderly end; a runtime error's box as
+// lines. --terminal says it is not available and ends with exit code 2.
+TEST_F(WindowsPrograms, PlainTextPlaysThroughPipes) {
+    auto start = [&](PipedProgram& program, const std::string& exe,
+                     const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {setting("ES_WINE_RUN"), setting("ES_WINE_PREFIX"),
+                                         "--display", server.display, exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return piped_launch(program, argv);
+    };
+    PipedProgram game{};
+    ASSERT_TRUE(start(game, setting("ES_GAME_EXE"), {"--plain"}));
+    ASSERT_TRUE(piped_write(game, "\nlook\n\nquit\n"));
+    EXPECT_TRUE(piped_read_until_text(game, "Press any key to continue\n", start_ms)) << game.out;
+    for (const char* shown : {IntroductionText.lines[0], "Moves: 0", "Moves: 1",
+                              world_exit_phrase(WORLD_START_LOCATION), "> QUIT"})
+        EXPECT_NE(game.out.find(shown), std::string::npos) << shown << " in:\n" << game.out;
+    piped_close_input(game);
+    EXPECT_TRUE(piped_wait(game, react_ms)) << "the end of input ends the game";
+    EXPECT_EQ(game.exit_code, 0);
+    piped_stop(game);
+
+    PipedProgram echo{};
+    ASSERT_TRUE(start(echo, setting("ES_KEY_ECHO_EXE"), {"--plain", "error", "9"}));
+    EXPECT_TRUE(
+        piped_read_until_text(echo, "Subscript out of range\nContinue?\n[Yes] [No]\n", start_ms))
+        << echo.out;
+    ASSERT_TRUE(piped_write(echo, "n\n"));
+    EXPECT_TRUE(piped_wait(echo, react_ms)) << "No ends the program";
+    EXPECT_EQ(echo.exit_code, 0);
+    piped_stop(echo);
+
+    PipedProgram terminal{};
+    ASSERT_TRUE(start(terminal, setting("ES_GAME_EXE"), {"--terminal"}));
+    EXPECT_TRUE(piped_wait(terminal, start_ms));
+    EXPECT_EQ(terminal.exit_code, 2);
+    piped_stop(terminal);
 }
 
 } // namespace

@@ -7,8 +7,9 @@
 // returns ("I 97", "I 0,72") and the right half the codes key_hit returns ("H 97", "H -97"), one
 // per row from row 3, starting again at row 3 after row 24; the row after the newest entry of a
 // half is kept blank, so that a reader can tell new entries from old ones. Each is also written to
-// standard output. The key S (capital) holds the program for 1.5 s inside one statement, as a long
-// statement would, so that a test can see what happens meanwhile.
+// standard output, unless that is the terminal the program plays in (--terminal), whose screen the
+// lines would spoil. The key S (capital) holds the program for 1.5 s inside one statement, as a
+// long statement would, so that a test can see what happens meanwhile.
 //
 // With the argument "pattern" it shows the known page of screen_pattern.h, then waits for keys
 // without changing the page again. With "churn" it shows the churn of churn_pattern.h, presenting
@@ -26,6 +27,7 @@
 #include "display/frames.h"
 #include "display/keyboard.h"
 #include "host/startup.h"
+#include "platform/text_stream.h"
 #include "platform/threads.h"
 #include "runtime/clock.h"
 #include "runtime/command_line.h"
@@ -48,6 +50,8 @@ constexpr int LAST_LOG_ROW = 24;
 
 uint32_t mark = 0;
 int statement = 0;
+// Whether the log goes to standard output too: not when it is a terminal.
+bool log_to_output = true;
 
 // One statement of the program: its work, then the statement protocol.
 void end_statement() {
@@ -81,8 +85,10 @@ void log_entry(LogColumn& log, const std::string& entry) {
     log.next_row = log.next_row == LAST_LOG_ROW ? FIRST_LOG_ROW : log.next_row + 1;
     print_at(log.next_row, log.col, std::string(size_t(log.width), ' '), 15, 0);
     park_cursor();
-    printf("%s\n", entry.c_str());
-    fflush(stdout);
+    if (log_to_output) {
+        printf("%s\n", entry.c_str());
+        fflush(stdout);
+    }
 }
 
 std::string inkey_text(const DynString* key) {
@@ -165,6 +171,7 @@ volatile int zero = 0;
 
 void key_echo_main() {
     mark = rt_program_prologue();
+    log_to_output = !text_stream_is_terminal();
     std::string arguments(reinterpret_cast<const char*>(command_line->data),
                           size_t(command_line->len));
     if (arguments == "pattern") show_pattern();

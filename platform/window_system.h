@@ -161,5 +161,6 @@ void window_system_present_part(int left, int bottom, int width, int height);
 
 // Whether a window can open here: with X11 whether the display `display_name` (the DISPLAY of the
 // environment when null) answers; on Windows always. For the choice of a front end, before the
-// toolkit starts, which would end the process where no window can open.
+// toolkit starts, which would end the process where no window can open. With X11 the connection
+// that answered stays open for the key state.
 bool window_system_can_open(const char* display_name);

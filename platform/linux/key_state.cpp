@@ -1,16 +1,26 @@
 #include "platform/key_state.h"
+#include "platform/linux/key_state_x11.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
 
-// Opened on first use and kept for the life of the process. The start-up reads it on the main
-// thread before the other threads run; afterwards only the display thread uses it.
+// The connection the key state reads: the one handed on by key_state_take_display, else one
+// opened on first use; kept for the life of the process. The start-up reads it on the main thread
+// before the other threads run; afterwards only the display thread uses it.
+struct KeyStateConnection {
+    Display* display;
+    bool tried; // the connection was handed on or opened (or could not be)
+};
+KeyStateConnection connection{};
+
 Display* key_state_display() {
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
+    if (!connection.tried) {
+        connection.tried = true;
+        connection.display = XOpenDisplay(nullptr);
+    }
+    return connection.display;
 }
 
 bool keysym_held(Display* display, const char keymap[32], KeySym keysym) {
@@ -64,6 +74,14 @@ void take_indicator_events(Display* display, LockKeyWatch& watch) {
 }
 
 } // namespace
+
+void key_state_take_display(Display* display) {
+    if (connection.display != nullptr) {
+        XCloseDisplay(display);
+        return;
+    }
+    connection = {display, true};
+}
 
 PlatformModifierKeys platform_modifier_keys() {
     PlatformModifierKeys keys{};

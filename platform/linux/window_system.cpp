@@ -14,6 +14,7 @@
 //   converters take.
 // - A part of the back buffer is presented with the GL's sub-buffer copy, where GLX offers one.
 #include "platform/window_system.h"
+#include "platform/linux/key_state_x11.h"
 
 #include "platform/linux/x11_keys.h"
 #include "platform/message_box.h"
@@ -411,6 +412,6 @@ void window_system_present_part(int left, int bottom, int width, int height) {
 bool window_system_can_open(const char* display_name) {
     Display* display = XOpenDisplay(display_name);
     if (display == nullptr) return false;
-    XCloseDisplay(display);
+    key_state_take_display(display);
     return true;
 }

@@ -189,6 +189,26 @@ TEST_F(RuntimeWindow, CapsLockMakesCapitalsButLeavesCtrlLettersAlone) {
     EXPECT_TRUE(logged(at, {}, {"H -100301"})) << "Caps Lock off";
 }
 
+// The lock keys are followed on the display the window opens on: the one named with -display,
+// whatever DISPLAY says (here a display that does not answer). The window has no focus, so the
+// change can reach the game only through the lock state it reads from the server.
+TEST_F(RuntimeWindow, LockKeysAreFollowedOnTheDisplayNamedOnTheCommandLine) {
+    start_server(false);
+    ASSERT_FALSE(HasFatalFailure());
+    start_program(KEY_ECHO_PATH, {"-display", server.display}, {"DISPLAY=:9999"});
+    ASSERT_FALSE(HasFatalFailure());
+    find_window(start_ms);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, start_ms));
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    EchoPosition at;
+    ASSERT_TRUE(xtest_key(display, XK_Caps_Lock));
+    EXPECT_TRUE(logged(at, {}, {"H 100301"})) << "Caps Lock on";
+    ASSERT_TRUE(xtest_key(display, XK_Caps_Lock));
+    EXPECT_TRUE(logged(at, {}, {"H -100301"})) << "Caps Lock off";
+}
+
 // The server repeats a key held down; each repeat is a press in both queues, and the key goes up
 // once. A modifier held as long is one press.
 TEST_F(RuntimeWindow, AHeldKeyRepeatsAsPressesAndIsReleasedOnce) {

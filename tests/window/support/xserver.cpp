@@ -42,17 +42,25 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return failed ? 0 : pid;
 }
 
-// The inherited environment with `entries` ("NAME=value") added, each replacing its namesake.
+// The inherited environment with `entries` ("NAME=value") added, each replacing its namesake,
+// inherited or earlier in `entries`.
 std::vector<std::string> environment_with(const std::vector<std::string>& entries) {
+    auto named = [](const std::string& entry, const std::string& other) {
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        return other.compare(0, name.size(), name) == 0;
+    };
     std::vector<std::string> result;
     for (char** e = environ; *e; e++) {
-        std::string entry = *e;
-        std::string name = entry.substr(0, entry.find('=') + 1);
         bool replaced = false;
-        for (const std::string& n : entries) replaced |= n.compare(0, name.size(), name) == 0;
-        if (!replaced) result.push_back(entry);
+        for (const std::string& entry : entries) replaced |= named(*e, entry);
+        if (!replaced) result.push_back(*e);
     }
-    result.insert(result.end(), entries.begin(), entries.end());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool replaced = false;
+        for (size_t later = i + 1; later < entries.size(); ++later)
+            replaced |= named(entries[i], entries[later]);
+        if (!replaced) result.push_back(entries[i]);
+    }
     return result;
 }
 

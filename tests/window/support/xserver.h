@@ -36,8 +36,8 @@ struct TestProgram {
 };
 
 // Starts `path` (looked up on PATH when it has no slash) with `args`, DISPLAY set to the server's
-// display and the `environment` entries ("NAME=value") added or replacing the inherited ones.
-// Standard output and error are the test's own.
+// display and the `environment` entries ("NAME=value") added or replacing the inherited ones and
+// DISPLAY. Standard output and error are the test's own.
 bool program_launch(TestProgram& program, const XServer& server, const std::string& path,
                     const std::vector<std::string>& args,
                     const std::vector<std::string>& environment = {});

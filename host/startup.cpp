@@ -11,7 +11,6 @@
 #include "runtime/exits.h"
 #include "runtime/files.h"
 #include "runtime/flags.h"
-#include "runtime/low_memory.h"
 #include "runtime/var_storage.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
@@ -109,7 +108,8 @@ void rt_set_up(int argc, char** argv) {
     font_metrics_init();
     img_table_init();
     var_storage_init();
-    low_memory_clear();
+    // LowMemory is zero as the process starts (static storage): clearing it here would only
+    // touch each of its pages on the way to the first picture.
     dstr_low_area_init();
     dstr_print_strings_init();
     command_line_build(argc, argv);

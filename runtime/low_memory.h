@@ -1,6 +1,6 @@
 // LowMemory: one block laid out like the memory of a PC in real mode. The keyboard buffer, the
 // low-memory string area and the text video block that holds the screen pages live at fixed
-// places in it. rt_main clears it at start-up.
+// places in it. It is zero when the process starts; low_memory_clear zeroes it again.
 #pragma once
 
 #include <cstddef>

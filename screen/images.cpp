@@ -109,8 +109,10 @@ void img_set_current(CurrentImage& current, int32_t slot) {
 void img_table_init() {
     if (ImageTable.records == nullptr || ImageTable.released == nullptr)
         rt_error(ERROR_OUT_OF_IMAGE_SLOTS);
+    // Records beyond those ever handed out are still zero: only the handed-out ones are cleared,
+    // so that a first set-up touches none of the table's pages.
     memset(static_cast<void*>(ImageTable.records), 0,
-           size_t(ImageTable.size) * sizeof(ImageRecord));
+           size_t(ImageTable.handed_out) * sizeof(ImageRecord));
     ImageTable.handed_out = 0;
     ImageTable.released_count = 0;
     PageTable.slots[0] = 0;

@@ -8,8 +8,9 @@
 //   side by side in one run, so that a loaded machine shows at least their ratio;
 // - the time from the launch to the first correct picture (the introduction), median and range
 //   of several launches, beside the GL stack's own cost of a first picture (gl_probe, a window
-//   that shows one colour as soon as the GL can, cleared or drawn as the game draws), launched
-//   in turns with the game;
+//   that shows one colour as soon as the GL can: cleared; drawn as the game draws; and drawn in a
+//   window made as the game's must be, created at its creation size and resized to the frame's
+//   before its first picture), launched in turns with the game;
 // - the time from Enter after a command to the next turn on screen, median and 99th percentile
 //   over many turns, Enter pressed at a random moment of the editor's pass as a person's would be;
 // - the whole process's processor time in each front end side by side, on a waiting screen (the
@@ -250,7 +251,7 @@ Spread spread_of(std::vector<double> times) {
 // The game and the probes launched in turns, so that a change of the machine's load weighs on
 // them alike.
 void start_up_figures(Game& game, const Options& options) {
-    std::vector<double> game_times, clear_times, draw_times;
+    std::vector<double> game_times, clear_times, draw_times, as_game_times;
     for (int run = 0; run < options.runs; ++run) {
         game_times.push_back(start_up_ms(game));
         sleep_ms(200);
@@ -258,20 +259,25 @@ void start_up_figures(Game& game, const Options& options) {
         sleep_ms(200);
         draw_times.push_back(gl_probe_ms(game, {"--draw"}));
         sleep_ms(200);
+        as_game_times.push_back(gl_probe_ms(game, {"--as-game"}));
+        sleep_ms(200);
     }
-    Spread g = spread_of(game_times), c = spread_of(clear_times), d = spread_of(draw_times);
+    Spread g = spread_of(game_times), c = spread_of(clear_times), d = spread_of(draw_times),
+           a = spread_of(as_game_times);
     printf("From launch to the first correct picture (the introduction), %d launches:\n",
            options.runs);
     auto row = [](const char* what, const Spread& s) {
-        printf("  %-44s median %4.0f ms  (fastest %.0f, slowest %.0f)\n", what, s.median, s.fastest,
+        printf("  %-48s median %4.0f ms  (fastest %.0f, slowest %.0f)\n", what, s.median, s.fastest,
                s.slowest);
     };
     row("the game", g);
     row("the GL stack alone (gl_probe: one colour)", c);
     row("the GL stack's first drawing (gl_probe --draw)", d);
-    printf("  => the game's own share: %.0f ms over the GL stack alone (target at most 30 ms%s), "
-           "%.0f ms over its first drawing\n",
-           g.median - c.median, g.median - c.median <= 30 ? "" : ", MISSED", g.median - d.median);
+    row("the GL stack in the game's window (--as-game)", a);
+    double share = g.median - a.median;
+    printf("  => the game's own share: %.0f ms over the GL stack in a window made as the game's "
+           "(target at most 30 ms%s); %.0f ms over its first drawing, %.0f ms over one colour\n",
+           share, share <= 30 ? "" : ", MISSED", g.median - d.median, g.median - c.median);
     fflush(stdout);
 }
 

@@ -162,5 +162,6 @@ void window_system_present_part(int left, int bottom, int width, int height);
 // Whether a window can open here: with X11 whether the display `display_name` (the DISPLAY of the
 // environment when null) answers; on Windows always. For the choice of a front end, before the
 // toolkit starts, which would end the process where no window can open. With X11 the connection
-// that answered stays open for the key state.
+// that answered stays open for the key state, and a display named here becomes the process's
+// DISPLAY. Call it before any other thread runs.
 bool window_system_can_open(const char* display_name);

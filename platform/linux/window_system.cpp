@@ -412,6 +412,10 @@ void window_system_present_part(int left, int bottom, int width, int height) {
 bool window_system_can_open(const char* display_name) {
     Display* display = XOpenDisplay(display_name);
     if (display == nullptr) return false;
+    // A display named on the command line becomes the process's DISPLAY (no other thread runs
+    // yet), so that every connection the layer opens later, the message boxes' too, goes to the
+    // display the window opens on.
+    if (display_name != nullptr) setenv("DISPLAY", display_name, 1);
     key_state_take_display(display);
     return true;
 }

@@ -47,6 +47,17 @@ class RuntimeWindow : public ProgramInWindow {
         XSync(display, False);
     }
 
+    // key_echo with `args` in its window on a private server named with -display, while DISPLAY
+    // names a display that does not answer. Check HasFatalFailure() after it.
+    void start_on_named_display(std::vector<std::string> args) {
+        start_server(false);
+        ASSERT_FALSE(HasFatalFailure());
+        args.insert(args.end(), {"-display", server.display});
+        start_program(KEY_ECHO_PATH, args, {"DISPLAY=:9999"});
+        ASSERT_FALSE(HasFatalFailure());
+        find_window(start_ms);
+    }
+
     // Runs another program on the server (wmctrl) and waits for it.
     void run(const std::string& path, const std::vector<std::string>& args) {
         TestProgram tool;
@@ -190,14 +201,10 @@ TEST_F(RuntimeWindow, CapsLockMakesCapitalsButLeavesCtrlLettersAlone) {
 }
 
 // The lock keys are followed on the display the window opens on: the one named with -display,
-// whatever DISPLAY says (here a display that does not answer). The window has no focus, so the
-// change can reach the game only through the lock state it reads from the server.
+// whatever DISPLAY says. The window has no focus, so the change can reach the game only through
+// the lock state it reads from the server.
 TEST_F(RuntimeWindow, LockKeysAreFollowedOnTheDisplayNamedOnTheCommandLine) {
-    start_server(false);
-    ASSERT_FALSE(HasFatalFailure());
-    start_program(KEY_ECHO_PATH, {"-display", server.display}, {"DISPLAY=:9999"});
-    ASSERT_FALSE(HasFatalFailure());
-    find_window(start_ms);
+    start_on_named_display({});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(wait_screen([](const TextScreen&) { return true; }, start_ms));
     XSetInputFocus(display, None, RevertToNone, CurrentTime);
@@ -207,6 +214,13 @@ TEST_F(RuntimeWindow, LockKeysAreFollowedOnTheDisplayNamedOnTheCommandLine) {
     EXPECT_TRUE(logged(at, {}, {"H 100301"})) << "Caps Lock on";
     ASSERT_TRUE(xtest_key(display, XK_Caps_Lock));
     EXPECT_TRUE(logged(at, {}, {"H -100301"})) << "Caps Lock off";
+}
+
+// A runtime error's box opens on the display named with -display too, over the window.
+TEST_F(RuntimeWindow, AnErrorBoxOpensOnTheDisplayNamedOnTheCommandLine) {
+    start_on_named_display({"error", "9"});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(xwin_find_by_title(display, "Unhandled Error #9", start_ms), Window(None));
 }
 
 // The server repeats a key held down; each repeat is a press in both queues, and the key goes up

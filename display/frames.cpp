@@ -328,6 +328,44 @@ FrameChange incremental_change(const RedrawnSpan* spans, int32_t rows, int32_t c
     return change;
 }
 
+// What a composition reads of the page, beside its cells, and how it differs from the last frame.
+struct PageLook {
+    bool valid;         // the snapshot holds the cells of the last frame
+    bool blink_phase;   // blinking things are shown in this phase
+    bool blink_changed; // since the last frame
+    CellPosition cursor;
+    bool cursor_visible;
+    CursorShape shape;
+};
+
+// The opening of a composition: reclaims released frames and gives up while the ring is full,
+// keeps the snapshot and its palette in step, reads the page's cells into composer.cells and
+// looks at the blink phase and the cursor. False when no frame can be composed now.
+bool look_at_page(const ImageRecord& page, int32_t cell_bytes, PageLook& look) {
+    reclaim_frames();
+    if (ring_full()) return false;
+    if (!keep_snapshot(page, cell_bytes)) return false;
+    shared_read_cells(composer.cells, page.data, size_t(cell_bytes));
+    look.valid = composer.snapshot_valid != 0;
+    look.blink_phase = (frame_counter.load() & 8) != 0;
+    look.blink_changed = look.blink_phase != (composer.last_blink_phase != 0);
+    look.cursor = cursor_cell(page);
+    look.cursor_visible = shared_load(page.cursor_visible) != 0;
+    look.shape = {shared_load(page.cursor_start), shared_load(page.cursor_end)};
+    return true;
+}
+
+// The close of a composition: what the published frame shows becomes what the next one is
+// compared with.
+void remember_look(const PageLook& look, int32_t cell_bytes) {
+    memcpy(composer.snapshot, composer.cells, size_t(cell_bytes));
+    composer.last_blink_phase = look.blink_phase;
+    composer.last_cursor = look.cursor;
+    composer.last_cursor_visible = look.cursor_visible;
+    composer.last_cursor_shape = look.shape;
+    composer.snapshot_valid = 1;
+}
+
 // Composes the frame of `page` when something visible changed: works out the frame's size,
 // reclaims released frames and gives up while the ring is full, keeps the snapshot and its
 // palette in step, decides what changed (cells, the cursor's place, visibility and shape, the
@@ -344,40 +382,33 @@ void compose_page(const ImageRecord& page) {
     if (frame_bytes <= 0 || frame_bytes > INT32_MAX) return;
     int32_t frame_width = page.width * cell_width, frame_height = page.height * cell_height;
 
-    reclaim_frames();
-    if (ring_full()) return;
-
     int32_t cell_bytes = page.width * page.height * 2;
-    if (!keep_snapshot(page, cell_bytes)) return;
-    uint8_t* cells = composer.cells;
-    uint8_t* snapshot = composer.snapshot;
-    shared_read_cells(cells, page.data, size_t(cell_bytes));
+    PageLook look;
+    if (!look_at_page(page, cell_bytes, look)) return;
+    const uint8_t* cells = composer.cells;
+    const uint8_t* snapshot = composer.snapshot;
 
     // What changed since the last frame. The blink phase matters only while something blinks.
-    bool valid = composer.snapshot_valid != 0;
-    bool blink_phase = (frame_counter.load() & 8) != 0;
-    bool blink_changed = blink_phase != (composer.last_blink_phase != 0);
-    CellPosition cursor = cursor_cell(page);
-    bool cursor_visible = shared_load(page.cursor_visible) != 0;
-    bool visibility_changed = cursor_visible != (composer.last_cursor_visible != 0);
+    const CellPosition cursor = look.cursor;
+    bool blink_changed = look.blink_changed;
+    bool visibility_changed = look.cursor_visible != (composer.last_cursor_visible != 0);
     bool cursor_moved = !(cursor == composer.last_cursor);
-    CursorShape shape{shared_load(page.cursor_start), shared_load(page.cursor_end)};
-    bool shape_changed = cursor_visible && !(shape == composer.last_cursor_shape);
-    bool changed = !valid || memcmp(cells, snapshot, size_t(cell_bytes)) != 0 || cursor_moved ||
-                   visibility_changed || shape_changed ||
-                   (blink_changed && (cursor_visible || any_cell_blinks(cells, cell_bytes)));
+    bool shape_changed = look.cursor_visible && !(look.shape == composer.last_cursor_shape);
+    bool changed = !look.valid || memcmp(cells, snapshot, size_t(cell_bytes)) != 0 ||
+                   cursor_moved || visibility_changed || shape_changed ||
+                   (blink_changed && (look.cursor_visible || any_cell_blinks(cells, cell_bytes)));
     if (!changed) return;
 
     int32_t previous = frame_ring.newest.load();
     int32_t k = take_slot(frame_width, frame_height, false);
     if (k == 0) return;
     DisplayFrame& frame = frame_ring.slots[k];
-    bool incremental = valid && previous != 0 && frame_ring.slots[previous].size == frame.size;
+    bool incremental = look.valid && previous != 0 && frame_ring.slots[previous].size == frame.size;
     if (incremental) memcpy(frame.pixels, frame_ring.slots[previous].pixels, size_t(frame.size));
     composer.spans.assign(size_t(page.height), RedrawnSpan{page.width, -1});
 
     const uint32_t* palette = composer.palette_snapshot;
-    CursorRows cursor_shape_rows = cursor_rows(cell_height, shape.start, shape.end);
+    CursorRows cursor_shape_rows = cursor_rows(cell_height, look.shape.start, look.shape.end);
     for (int32_t y = 0; y < page.height; ++y) {
         for (int32_t x = 0; x < page.width; ++x) {
             size_t at = (size_t(y) * size_t(page.width) + size_t(x)) * 2;
@@ -393,27 +424,21 @@ void compose_page(const ImageRecord& page) {
             span.first = std::min(span.first, x);
             span.last = std::max(span.last, x);
             uint32_t fg = attr & 15, bg = (attr >> 4) & 7;
-            if ((attr & ATTR_BLINK) && blink_phase) fg = bg;
+            if ((attr & ATTR_BLINK) && look.blink_phase) fg = bg;
             GlyphRows glyph = font_glyph(font, character);
             int32_t left = x * cell_width, top = y * cell_height;
             draw_glyph(frame.pixels, frame_width, left, top, glyph, palette[fg], palette[bg]);
-            if (is_cursor && cursor_visible && blink_phase)
+            if (is_cursor && look.cursor_visible && look.blink_phase)
                 draw_cursor(frame.pixels, frame_width, left, top, glyph, cursor_shape_rows,
                             palette[attr & 15]);
         }
     }
-    memcpy(snapshot, cells, size_t(cell_bytes));
     if (incremental)
         frame.change = incremental_change(composer.spans.data(), page.height, cell_width,
                                           cell_height, frame_ring.slots[previous]);
     else
         frame.change = {1, {{0, 0, frame_width, frame_height}}};
-
-    composer.last_blink_phase = blink_phase;
-    composer.last_cursor = cursor;
-    composer.last_cursor_visible = cursor_visible;
-    composer.last_cursor_shape = shape;
-    composer.snapshot_valid = 1;
+    remember_look(look, cell_bytes);
     publish(k);
 }
 
@@ -426,25 +451,16 @@ void compose_cells(const ImageRecord& page) {
     if (bytes <= 0 || bytes > INT32_MAX) return;
     int32_t cell_bytes = int32_t(bytes);
 
-    reclaim_frames();
-    if (ring_full()) return;
-    if (!keep_snapshot(page, cell_bytes)) return;
-    uint8_t* cells = composer.cells;
-    shared_read_cells(cells, page.data, size_t(cell_bytes));
-
-    bool valid = composer.snapshot_valid != 0;
-    bool blink_phase = (frame_counter.load() & 8) != 0;
-    bool blink_changed = blink_phase != (composer.last_blink_phase != 0);
-    CellPosition cursor = cursor_cell(page);
-    bool cursor_visible = shared_load(page.cursor_visible) != 0;
-    CursorShape shape{shared_load(page.cursor_start), shared_load(page.cursor_end)};
+    PageLook look;
+    if (!look_at_page(page, cell_bytes, look)) return;
+    const uint8_t* cells = composer.cells;
     uint32_t clears = scr_clear_count.load();
-    bool changed = !valid || memcmp(cells, composer.snapshot, size_t(cell_bytes)) != 0 ||
-                   cursor_visible != (composer.last_cursor_visible != 0) ||
-                   (cursor_visible && !(cursor == composer.last_cursor)) ||
-                   (cursor_visible && !(shape == composer.last_cursor_shape)) ||
+    bool changed = !look.valid || memcmp(cells, composer.snapshot, size_t(cell_bytes)) != 0 ||
+                   look.cursor_visible != (composer.last_cursor_visible != 0) ||
+                   (look.cursor_visible && !(look.cursor == composer.last_cursor)) ||
+                   (look.cursor_visible && !(look.shape == composer.last_cursor_shape)) ||
                    clears != composer.last_clears ||
-                   (blink_changed && any_cell_blinks(cells, cell_bytes));
+                   (look.blink_changed && any_cell_blinks(cells, cell_bytes));
     if (!changed) return;
 
     int32_t k = take_slot(page.width, page.height, true);
@@ -452,18 +468,13 @@ void compose_cells(const ImageRecord& page) {
     DisplayFrame& frame = frame_ring.slots[k];
     memcpy(frame.cells, cells, size_t(cell_bytes));
     frame.change = {};
-    frame.cursor = {cursor.col, cursor.row, uint8_t(cursor_visible), shape.start, shape.end};
-    frame.blink_phase = blink_phase;
+    frame.cursor = {look.cursor.col, look.cursor.row, uint8_t(look.cursor_visible),
+                    look.shape.start, look.shape.end};
+    frame.blink_phase = look.blink_phase;
     std::copy_n(composer.palette_snapshot, 16, frame.colours);
     frame.clears = clears;
-    memcpy(composer.snapshot, cells, size_t(cell_bytes));
-
-    composer.last_blink_phase = blink_phase;
-    composer.last_cursor = cursor;
-    composer.last_cursor_visible = cursor_visible;
-    composer.last_cursor_shape = shape;
+    remember_look(look, cell_bytes);
     composer.last_clears = clears;
-    composer.snapshot_valid = 1;
     publish(k);
 }
 

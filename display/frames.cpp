@@ -71,7 +71,7 @@ std::atomic<uint8_t> snapshot_stale{0};
 uint32_t seen_screen_generation = 0;
 
 DisplayStopHandler stop_handler = nullptr;
-std::atomic<FramePublishedHandler> published_handler{nullptr}; // set by the window
+std::atomic<FramePublishedHandler> published_handler{nullptr}; // set by the front end
 
 // The display thread's pass: one composition, the blink's count and the lock keys. Passes keep a
 // grid of this interval; a pass that comes too late to keep it starts a new one.
@@ -269,11 +269,11 @@ void draw_cursor(uint32_t* pixels, int32_t frame_width, int32_t left, int32_t to
     }
 }
 
-// Publishes slot k as the newest frame; its fields and pixels are complete. The window is then
+// Publishes slot k as the newest frame; its fields and pixels are complete. The front end is then
 // woken to draw it.
-// The stores are sequentially consistent, as the window's loads of them are: with the wake-up
-// word (display/window.cpp) they make sure that either the window sees this frame or the
-// published handler sees that the window must be woken.
+// The stores are sequentially consistent, as the front end's loads of them are: with the wake-up
+// word of the front end (window/window.cpp, display/front_end.cpp) they make sure that either the
+// front end sees this frame or the published handler sees that it must be woken.
 void publish(int32_t k) {
     frame_ring.newest.store(k);
     if (frame_ring.first_pending.load() == 0) frame_ring.first_pending.store(k);
@@ -541,6 +541,20 @@ void display_release_older(int32_t newest) {
         frame_ring.slots[slot].releasable.store(1, std::memory_order_release);
         slot = display_next_slot(slot);
     }
+}
+
+DisplayFrame* display_take_newest(int32_t* slot) {
+    if (slot != nullptr) *slot = 0;
+    if (frame_ring.first_pending.load() == 0) return nullptr;
+    int32_t newest = frame_ring.newest.load();
+    display_release_older(newest);
+    if (slot != nullptr) *slot = newest;
+    return &frame_ring.slots[newest];
+}
+
+void display_frame_drawn(DisplayFrame& frame) {
+    frame.drawn.store(1, std::memory_order_release);
+    display_release_older(frame_ring.newest.load(std::memory_order_acquire));
 }
 
 void display_now() {

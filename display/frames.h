@@ -1,9 +1,11 @@
-// Frames: the display page turned into 32-bit pixel frames and handed to the window through the
-// frame ring, and the display thread that composes them about thirty times a second.
+// Frames: the display page turned into frames and handed to the front end through the frame ring,
+// and the display thread that composes them about thirty times a second. The window takes pixel
+// frames, which it copies to its picture; the terminal and plain text take cell frames, the page's
+// cells, which they draw as text themselves.
 //
 // The composing side (the display thread while presentation is automatic, the program thread
-// through display_now while it is manual) and the drawing side (present_frame on the main thread)
-// meet in frame_ring without a lock. The hand-over rests on three rules: a slot's fields and
+// through display_now while it is manual) and the drawing side (the front end's loop on the main
+// thread: present_frame for the window) meet in frame_ring without a lock. The hand-over rests on three rules: a slot's fields and
 // pixels are complete before `newest` names it; the drawing side only sets `releasable` and
 // `drawn`, and marks as releasable only slots older than the newest it read; the composer frees
 // or reuses only releasable slots, and never one of the four newest.
@@ -91,8 +93,9 @@ int32_t display_next_slot(int32_t slot);
 // The smallest rectangle that holds both.
 PixelRect display_rect_union(const PixelRect& a, const PixelRect& b);
 
-// What the composing side calls after it published a frame: the window's wake-up, which the
-// window sets when it exists. It may be called on the display thread or the program thread.
+// What the composing side calls after it published a frame: the front end's wake-up, which the
+// front end sets when it can be woken. It may be called on the display thread or the program
+// thread.
 using FramePublishedHandler = void (*)();
 void display_set_published_handler(FramePublishedHandler handler);
 
@@ -107,8 +110,19 @@ void display_set_published_handler(FramePublishedHandler handler);
 // code 9090.
 void compose_frame();
 
-// The drawing side's part of the hand-over: marks every slot from first_pending up to, not
-// including, `newest` (as the drawing side read it) as releasable.
+// The drawing side's part of the hand-over, for the front ends (main thread). A front end that
+// looks at the ring takes the newest frame: every older one becomes releasable, and `slot` (when
+// not null) receives its slot number. Null, with slot 0, before the first frame.
+DisplayFrame* display_take_newest(int32_t* slot);
+
+// The front end has drawn `frame`, the newest it took: it is marked drawn, so that the next frame
+// carries no change of it, and the frames published meanwhile, all but the newest, become
+// releasable.
+void display_frame_drawn(DisplayFrame& frame);
+
+// Marks every slot from first_pending up to, not including, `newest` (as the drawing side read it)
+// as releasable. The two functions above are made of it; tests and benchmarks call it as a
+// drawing side would.
 void display_release_older(int32_t newest);
 
 // Presents the display page now (program thread). The first call while presentation is
@@ -134,8 +148,9 @@ const char* display_ring_fault();
 // The display thread: a pass every 32 ms, which gives about 30 frames a second and a blink phase
 // of about a quarter of a second. In every pass it composes a frame while presentation is
 // automatic and keeps the lock keys in step; between its passes it composes the frame that a
-// switch to manual presentation waits for. It leaves its loop when the window's close box was used
-// or an orderly end was requested, and then calls the stop handler.
+// switch to manual presentation waits for. It leaves its loop when an end was asked from outside
+// the program (exit_requests: the window's close box, or a front end's front_end_request_end) or
+// the program ended in order (close_requested), and then calls the stop handler.
 void display_thread();
 
 // What the display thread calls when it leaves its loop: the orderly end of the process, which

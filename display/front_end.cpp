@@ -132,3 +132,7 @@ void front_end_give_back() {
     platform_wake_word(end_given);
     for (;;) platform_sleep_ms(1000);
 }
+
+void front_end_request_end() {
+    exit_requests.store(exit_requests.load() | EXIT_REQUEST_CLOSE);
+}

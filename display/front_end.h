@@ -1,6 +1,7 @@
-// What the loops of the front ends that run without a window toolkit share (the terminal, plain
-// text): the hand-overs between the runtime's threads and the loop on the main thread, which alone
-// touches the terminal or the stream.
+// What the front ends share beneath their loops. Every front end, the window too, asks for the end
+// of the game through front_end_request_end. The rest serves the loops that run without a window
+// toolkit (the terminal, plain text): the hand-overs between the runtime's threads and the loop on
+// the main thread, which alone touches the terminal or the stream.
 // - Frames: the published handler wakes the loop, once until the loop looks at the ring again.
 // - Message boxes: a box asked for on any thread (the program thread's runtime errors, the fault
 //   thread's division by zero) is handed to the loop, which shows it and answers it; the asking
@@ -9,7 +10,7 @@
 // - The end: the exit handler, on whichever thread ends the process, has the loop give back what
 //   it holds (the terminal's modes) and stop touching its stream, and waits for it a bounded
 //   time; a loop that does not answer in time is replaced by a fallback that is safe anywhere.
-// The front end calls front_end_prepare on the main thread before the threads start.
+// Such a front end calls front_end_prepare on the main thread before the threads start.
 #pragma once
 
 #include <cstdint>
@@ -43,3 +44,10 @@ void front_end_box_answer(uint32_t number, int answer);
 // front_end_give_back, which gives it back, tells the ending thread and parks the loop for good.
 bool front_end_end_asked();
 [[noreturn]] void front_end_give_back();
+
+// Ends the game in order, as the player's leaving: the window's close box, a terminal's hang-up,
+// an end of input or a request to end by a signal. Sets the close bit of exit_requests, the flag
+// for a request from outside the program: the display thread looks at it first in every pass, so
+// the end begins at once whatever the program does, where close_requested is the program's own
+// orderly end (rt_end, Break, a declined error), looked at once a pass has come round. Any thread.
+void front_end_request_end();

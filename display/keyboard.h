@@ -21,8 +21,15 @@
 
 struct DynString;
 
+// The codes of the control keys among the character keys: a character key's code is its byte.
+inline constexpr int32_t KEY_CODE_BACKSPACE = 8;
+inline constexpr int32_t KEY_CODE_TAB = 9;
+inline constexpr int32_t KEY_CODE_ENTER = 13;
+inline constexpr int32_t KEY_CODE_ESC = 27;
+
 // Key codes beyond the characters (1 to 255) and the extended keys (256 to 65,535, high byte =
 // scan code, except F11 and F12).
+
 inline constexpr int32_t KEY_F1 = 0x3B00;
 inline constexpr int32_t KEY_F11 = 0x8500;
 inline constexpr int32_t KEY_F12 = 0x8600;

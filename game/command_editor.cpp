@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t STATEMENTS = 30000;
 constexpr int32_t PASSES_PER_SECOND = 30;
-constexpr int32_t KEY_BACKSPACE = 8;
-constexpr int32_t KEY_ENTER = 13;
 
 bool accepted(int32_t code) {
     return code == ' ' || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
@@ -77,7 +75,7 @@ DynString* get_command() {
     script_end_statement(mark, STATEMENTS);
     flush_keys(mark);
 
-    for (int32_t code = 0; code != KEY_ENTER;) {
+    for (int32_t code = 0; code != KEY_CODE_ENTER;) {
         rt_limit(PASSES_PER_SECOND);
         script_end_statement(mark, STATEMENTS);
         scr_pcopy(1, 0);
@@ -87,7 +85,7 @@ DynString* get_command() {
         script_end_statement(mark, STATEMENTS);
         code = key_hit();
         script_end_statement(mark, STATEMENTS);
-        if (code == KEY_BACKSPACE)
+        if (code == KEY_CODE_BACKSPACE)
             dstr_assign(line, dstr_left(line, line->len - 1));
         else if (accepted(code))
             dstr_assign(line, dstr_ucase(dstr_concat(line, dstr_chr(code))));

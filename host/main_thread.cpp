@@ -45,6 +45,30 @@ int32_t chosen_front_end(const ProgramOptions& options) {
     return FRONT_END_UNNAMED;
 }
 
+// Each front end's start: its preparation, the runtime's threads, then its loop, which it never
+// leaves (the game ends the process). The exit code when it cannot start.
+int play_in_terminal(int argc, char** argv, ProgramRoutine routine) {
+    if (const char* why = terminal_unavailable()) return say(OPTIONS_BAD_EXIT_CODE, why);
+    if (!terminal_prepare()) return FRONT_END_MISSING_EXIT_CODE;
+    rt_start(argc, argv, routine);
+    terminal_run();
+}
+
+int play_as_plain_text(int argc, char** argv, ProgramRoutine routine) {
+    if (!plain_prepare()) return FRONT_END_MISSING_EXIT_CODE;
+    rt_start(argc, argv, routine);
+    plain_run();
+}
+
+int play_in_window(const ProgramOptions& options, int argc, char** argv, ProgramRoutine routine) {
+    if (options.front_end == FRONT_END_WINDOW && !window_available(display_name(options)))
+        return say(FRONT_END_MISSING_EXIT_CODE, no_window(options));
+    window_prepare();
+    window_set_requested_scale(options.scale);
+    rt_start(argc, argv, routine);
+    window_run(argc, argv);
+}
+
 } // namespace
 
 int rt_main(int argc, char** argv, ProgramRoutine routine) {
@@ -58,22 +82,8 @@ int rt_main(int argc, char** argv, ProgramRoutine routine) {
                                               "plays on standard input and output");
     }
     switch (front_end) {
-    case FRONT_END_TERMINAL:
-        if (const char* why = terminal_unavailable()) return say(OPTIONS_BAD_EXIT_CODE, why);
-        if (!terminal_prepare()) return FRONT_END_MISSING_EXIT_CODE;
-        rt_start(argc, argv, routine);
-        terminal_run();
-    case FRONT_END_PLAIN:
-        if (!plain_prepare()) return FRONT_END_MISSING_EXIT_CODE;
-        rt_start(argc, argv, routine);
-        plain_run();
-    default:
-        if (options.front_end == FRONT_END_WINDOW && !window_available(display_name(options)))
-            return say(FRONT_END_MISSING_EXIT_CODE, no_window(options));
-        window_prepare();
-        window_set_requested_scale(options.scale);
-        rt_start(argc, argv, routine);
-        window_run(argc, argv);
-        return 0;
+    case FRONT_END_TERMINAL: return play_in_terminal(argc, argv, routine);
+    case FRONT_END_PLAIN: return play_as_plain_text(argc, argv, routine);
+    default: return play_in_window(options, argc, argv, routine);
     }
 }

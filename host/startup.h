@@ -1,6 +1,6 @@
 // The runtime's skeleton: start-up, the four threads, the end operation and the orderly end.
 //
-// Threads: the main thread runs rt_main and then the window's event loop; the program thread runs
+// Threads: the main thread runs rt_main and then the front end's loop; the program thread runs
 // the game's main routine, one statement after another; the display thread composes frames and
 // performs the shutdown; the event-timer thread polls interval timers (none are ever armed).
 // They share only the flags of runtime/flags.h.
@@ -14,12 +14,13 @@ struct DynString;
 
 using ProgramRoutine = void (*)();
 
-// The runtime's start routine. Takes the program's own options off the command line
-// (host/options.h:
-// --help and --version, or a bad option, end here with the exit code to return), sets up every
-// subsystem in order, starts the program thread on `routine` (game_main in the game), the
-// event-timer thread and the display thread, then runs the window's event loop on the calling
-// thread. The process ends inside the display thread.
+// The runtime's start routine, in host/main_thread.cpp (so that what runs without a front end, the
+// tests, links without them). Takes the program's own options off the command line
+// (host/options.h: --help and --version, or a bad option, end here with the exit code to return),
+// chooses the front end, sets up every subsystem in order, starts the program thread on `routine`
+// (game_main in the game), the event-timer thread and the display thread, then runs the front
+// end's loop on the calling thread (the window's event loop, the terminal's or plain text's
+// loop). The process ends inside the display thread.
 int rt_main(int argc, char** argv, ProgramRoutine routine);
 
 // The start-up before the threads: the working directory, the fonts and image table, variable

@@ -1,6 +1,6 @@
 #include "plain/input_lines.h"
 
-#include "display/key_input.h"
+#include "display/key_typing.h"
 
 #include <cstdint>
 
@@ -59,7 +59,7 @@ std::vector<WindowKey> plain_line_keys(const std::string& line, bool utf8, size_
         else if (character >= 0x80)
             character = NO_CHARACTER;
         if (character == NO_CHARACTER) continue;
-        WindowKey key = key_input_character_key(character);
+        WindowKey key = key_typing_character_key(character);
         if (key.kind != WINDOW_KEY_NONE) keys.push_back(key);
     }
     return keys;

@@ -23,7 +23,7 @@ struct PlainLine {
 // PLAIN_LINE_BYTES are dropped, and so is a carriage return before the new line.
 size_t plain_take_bytes(PlainLine& line, const char* bytes, size_t size);
 
-// The keys of a line's characters (key_input_character_key), at most `limit`: the line is read as
+// The keys of a line's characters (key_typing_character_key), at most `limit`: the line is read as
 // UTF-8 when `utf8`, else as ASCII; bytes that make no character and characters without a key are
 // skipped.
 std::vector<WindowKey> plain_line_keys(const std::string& line, bool utf8, size_t limit);

@@ -2,7 +2,7 @@
 
 #include "display/frames.h"
 #include "display/front_end.h"
-#include "display/key_input.h"
+#include "display/key_typing.h"
 #include "display/keyboard.h"
 #include "plain/input_lines.h"
 #include "plain/screen_lines.h"
@@ -64,23 +64,21 @@ PlainLoop loop;
 void request_end() {
     if (loop.end_requested) return;
     loop.end_requested = true;
-    close_requested.store(1);
+    front_end_request_end();
 }
 
 void write_text(const std::string& text) {
     if (!text.empty() && !text_stream_write(text.data(), text.size())) request_end();
 }
 
-// The newest frame, taken as the window takes it: older ones become releasable, and it is marked
-// drawn. Null before the first frame.
+// The newest frame, taken and marked drawn, so that the ring never fills. Null before the first
+// frame.
 const DisplayFrame* newest_frame() {
     front_end_frames_looked();
-    if (frame_ring.first_pending.load() == 0) return nullptr;
-    int32_t newest = frame_ring.newest.load();
-    display_release_older(newest);
-    DisplayFrame& frame = frame_ring.slots[newest];
-    frame.drawn.store(1, std::memory_order_release);
-    return frame.cells != nullptr ? &frame : nullptr;
+    DisplayFrame* frame = display_take_newest(nullptr);
+    if (frame == nullptr) return nullptr;
+    display_frame_drawn(*frame);
+    return frame->cells != nullptr ? frame : nullptr;
 }
 
 // Writes what is new on the screen as composed now.
@@ -152,7 +150,7 @@ void gather_line() {
 }
 
 void type_enter() {
-    key_input_type({WINDOW_KEY_CHARACTER, 13, false, false}, false);
+    key_typing_type({WINDOW_KEY_CHARACTER, 13, false, false}, false);
 }
 
 // Answers the box; the wait it came in is awaited again, the game being still in it unless the
@@ -191,7 +189,7 @@ void answer() {
     }
     case AWAITS_PROMPT:
         for (const WindowKey& key : plain_line_keys(line, loop.utf8, PLAIN_LINE_KEYS))
-            key_input_type(key, false);
+            key_typing_type(key, false);
         type_enter();
         break;
     case AWAITS_KEY: type_enter(); break;

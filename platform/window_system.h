@@ -45,6 +45,9 @@ struct WindowSystemHandlers {
     // The screen's size or density changed (the page's viewport in a browser): the desktop's scale
     // may be another now. Null for none.
     void (*screen_changed)();
+    // A character typed as text rather than as a key (the browser page's on-screen keyboard), to
+    // be typed as a keyboard types it. Null for none.
+    void (*typed)(uint32_t character);
 };
 
 // ---- The window and its event loop ---------------------------------------------------------

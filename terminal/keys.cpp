@@ -1,6 +1,6 @@
 #include "terminal/keys.h"
 
-#include "display/key_input.h"
+#include "display/key_typing.h"
 
 #include <curses.h>
 #include <string>
@@ -12,8 +12,15 @@ constexpr wint_t CTRL_C = 3;
 constexpr wint_t CTRL_Z = 26;
 constexpr wint_t ESC = 27;
 
-struct ModifiedKey {
+// A key the terminal library reports by a code of its own, none of them with Alt.
+struct LibraryKey {
     int code; // the terminal library's key code
+    WindowKey key;
+};
+
+// A modified key that the terminal's description names: its code, and whether Alt was held.
+struct ModifiedKey {
+    int code;
     WindowKey key;
     bool alt;
 };
@@ -27,30 +34,30 @@ WindowKey character(int byte, bool shift = false, bool ctrl = false) {
 }
 
 // The terminal library's own key codes.
-const ModifiedKey LibraryKeys[] = {
-    {KEY_UP, special(SPECIAL_KEY_UP), false},
-    {KEY_DOWN, special(SPECIAL_KEY_DOWN), false},
-    {KEY_LEFT, special(SPECIAL_KEY_LEFT), false},
-    {KEY_RIGHT, special(SPECIAL_KEY_RIGHT), false},
-    {KEY_HOME, special(SPECIAL_KEY_HOME), false},
-    {KEY_END, special(SPECIAL_KEY_END), false},
-    {KEY_PPAGE, special(SPECIAL_KEY_PAGE_UP), false},
-    {KEY_NPAGE, special(SPECIAL_KEY_PAGE_DOWN), false},
-    {KEY_IC, special(SPECIAL_KEY_INSERT), false},
-    {KEY_DC, character(127), false}, // the Delete key, as the window reports it
-    {KEY_BACKSPACE, character(8), false},
-    {KEY_ENTER, character(13), false},
-    {KEY_BTAB, character(9, true), false},
-    {KEY_SR, special(SPECIAL_KEY_UP, true), false},
-    {KEY_SF, special(SPECIAL_KEY_DOWN, true), false},
-    {KEY_SLEFT, special(SPECIAL_KEY_LEFT, true), false},
-    {KEY_SRIGHT, special(SPECIAL_KEY_RIGHT, true), false},
-    {KEY_SHOME, special(SPECIAL_KEY_HOME, true), false},
-    {KEY_SEND, special(SPECIAL_KEY_END, true), false},
-    {KEY_SPREVIOUS, special(SPECIAL_KEY_PAGE_UP, true), false},
-    {KEY_SNEXT, special(SPECIAL_KEY_PAGE_DOWN, true), false},
-    {KEY_SIC, special(SPECIAL_KEY_INSERT, true), false},
-    {KEY_SDC, character(127, true), false},
+const LibraryKey LibraryKeys[] = {
+    {KEY_UP, special(SPECIAL_KEY_UP)},
+    {KEY_DOWN, special(SPECIAL_KEY_DOWN)},
+    {KEY_LEFT, special(SPECIAL_KEY_LEFT)},
+    {KEY_RIGHT, special(SPECIAL_KEY_RIGHT)},
+    {KEY_HOME, special(SPECIAL_KEY_HOME)},
+    {KEY_END, special(SPECIAL_KEY_END)},
+    {KEY_PPAGE, special(SPECIAL_KEY_PAGE_UP)},
+    {KEY_NPAGE, special(SPECIAL_KEY_PAGE_DOWN)},
+    {KEY_IC, special(SPECIAL_KEY_INSERT)},
+    {KEY_DC, character(127)}, // the Delete key, as the window reports it
+    {KEY_BACKSPACE, character(8)},
+    {KEY_ENTER, character(13)},
+    {KEY_BTAB, character(9, true)},
+    {KEY_SR, special(SPECIAL_KEY_UP, true)},
+    {KEY_SF, special(SPECIAL_KEY_DOWN, true)},
+    {KEY_SLEFT, special(SPECIAL_KEY_LEFT, true)},
+    {KEY_SRIGHT, special(SPECIAL_KEY_RIGHT, true)},
+    {KEY_SHOME, special(SPECIAL_KEY_HOME, true)},
+    {KEY_SEND, special(SPECIAL_KEY_END, true)},
+    {KEY_SPREVIOUS, special(SPECIAL_KEY_PAGE_UP, true)},
+    {KEY_SNEXT, special(SPECIAL_KEY_PAGE_DOWN, true)},
+    {KEY_SIC, special(SPECIAL_KEY_INSERT, true)},
+    {KEY_SDC, character(127, true)},
 };
 
 // The modifiers that the terminal description's names of modified keys end in: kUP5 is Ctrl+Up.
@@ -91,9 +98,9 @@ constexpr FunctionKeyModifiers FunctionKeyGroups[] = {
 std::vector<ModifiedKey> modified_keys;
 
 bool key_of_code(int code, TerminalKey* key) {
-    for (const ModifiedKey& k : LibraryKeys)
+    for (const LibraryKey& k : LibraryKeys)
         if (k.code == code) {
-            *key = {TERMINAL_KEY_TYPED, k.key, k.alt};
+            *key = {TERMINAL_KEY_TYPED, k.key, false};
             return true;
         }
     for (const ModifiedKey& k : modified_keys)
@@ -120,7 +127,7 @@ bool key_of_character(wint_t c, bool alt, TerminalKey* key) {
         *key = {TERMINAL_KEY_SUSPEND, {}, false};
         return true;
     }
-    WindowKey typed = key_input_character_key(uint32_t(c));
+    WindowKey typed = key_typing_character_key(uint32_t(c));
     if (typed.kind == WINDOW_KEY_NONE) return false;
     *key = {TERMINAL_KEY_TYPED, typed, alt};
     return true;

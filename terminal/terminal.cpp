@@ -2,7 +2,7 @@
 
 #include "display/frames.h"
 #include "display/front_end.h"
-#include "display/key_input.h"
+#include "display/key_typing.h"
 #include "display/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/text_stream.h"
@@ -20,6 +20,10 @@ namespace {
 constexpr int SCREEN_WIDTH = 80;
 constexpr int SCREEN_HEIGHT = 25;
 
+// What the terminal shows besides a frame, in TerminalLoop::drawn (frames are numbered from 1).
+constexpr int32_t DRAWN_NOTHING = 0;        // nothing yet, or the screen must be drawn anew
+constexpr int32_t DRAWN_TOO_SMALL = -1;     // the message that the terminal is too small
+
 // The loop's state, main thread only.
 struct TerminalLoop {
     bool taken = false; // the terminal is the front end's
@@ -28,7 +32,7 @@ struct TerminalLoop {
     int width = SCREEN_WIDTH; // the size of the screen the game shows
     int height = SCREEN_HEIGHT;
     bool too_small = false; // the program is held until the terminal is large enough
-    int32_t drawn = 0; // the slot last drawn; 0 for none, -1 for the message of a small terminal
+    int32_t drawn = DRAWN_NOTHING; // the slot of the frame last drawn, or what else was drawn
     FrontEndBox box = {0, {}, {}, 0};
     int focused = 0; // the box's focused button
     bool end_requested = false;
@@ -46,13 +50,13 @@ void give_back() {
 void request_end() {
     if (loop.end_requested) return;
     loop.end_requested = true;
-    exit_requests.store(exit_requests.load() | EXIT_REQUEST_CLOSE);
+    front_end_request_end();
 }
 
 // The whole screen is drawn again at the next look at the frames.
 void draw_again() {
     terminal_screen_invalidate();
-    loop.drawn = 0;
+    loop.drawn = DRAWN_NOTHING;
 }
 
 // Follows the terminal's size: too small for the screen, the program is held (and keys do
@@ -96,15 +100,16 @@ void answer_box(int button) {
 // No (OK in an OK box), Tab and the arrows move between the buttons.
 void box_key(const WindowKey& key) {
     int buttons = loop.box.buttons == MESSAGE_BOX_YES_NO ? 2 : 1;
-    if (key.kind == WINDOW_KEY_CHARACTER && (key.value == 13 || key.value == ' ') && !key.ctrl)
+    bool character = key.kind == WINDOW_KEY_CHARACTER;
+    if (character && (key.value == KEY_CODE_ENTER || key.value == ' ') && !key.ctrl)
         return answer_box(loop.focused);
-    if (key.kind == WINDOW_KEY_CHARACTER && key.value == 27) return answer_box(-1);
+    if (character && key.value == KEY_CODE_ESC) return answer_box(-1);
     bool back = key.kind == WINDOW_KEY_SPECIAL
                     ? key.value == SPECIAL_KEY_LEFT || key.value == SPECIAL_KEY_UP
-                    : key.value == 9 && key.shift;
+                    : key.value == KEY_CODE_TAB && key.shift;
     bool forward = key.kind == WINDOW_KEY_SPECIAL
                        ? key.value == SPECIAL_KEY_RIGHT || key.value == SPECIAL_KEY_DOWN
-                       : key.value == 9 && !key.shift;
+                       : key.value == KEY_CODE_TAB && !key.shift;
     if (back || forward) {
         loop.focused = (loop.focused + (back ? buttons - 1 : 1)) % buttons;
         draw_again();
@@ -125,7 +130,7 @@ void take_keys() {
             if (loop.box.number != 0)
                 box_key(key.key);
             else
-                key_input_type(key.key, key.alt);
+                key_typing_type(key.key, key.alt);
             break;
         }
     }
@@ -152,14 +157,9 @@ void take_box() {
 // and sends what changed to the terminal.
 void draw() {
     front_end_frames_looked();
-    DisplayFrame* frame = nullptr;
     int32_t newest = 0;
-    if (frame_ring.first_pending.load() != 0) {
-        newest = frame_ring.newest.load();
-        display_release_older(newest);
-        frame = &frame_ring.slots[newest];
-        if (frame->cells == nullptr) frame = nullptr;
-    }
+    DisplayFrame* frame = display_take_newest(&newest);
+    if (frame != nullptr && frame->cells == nullptr) frame = nullptr;
     if (frame != nullptr && (frame->width != loop.width || frame->height != loop.height)) {
         loop.width = frame->width;
         loop.height = frame->height;
@@ -167,9 +167,9 @@ void draw() {
     }
     bool drawing = false;
     if (loop.too_small) {
-        drawing = loop.drawn != -1;
+        drawing = loop.drawn != DRAWN_TOO_SMALL;
         if (drawing) terminal_draw_too_small(loop.columns, loop.rows, loop.width, loop.height);
-        loop.drawn = -1;
+        loop.drawn = DRAWN_TOO_SMALL;
     } else if (frame != nullptr && newest != loop.drawn) {
         drawing = true;
         terminal_draw_frame(*frame);
@@ -177,7 +177,7 @@ void draw() {
             terminal_draw_box(loop.box, loop.focused, loop.width, loop.height);
         loop.drawn = newest;
     }
-    if (frame != nullptr) frame->drawn.store(1, std::memory_order_release);
+    if (frame != nullptr) display_frame_drawn(*frame);
     if (drawing) terminal_screen_show();
 }
 

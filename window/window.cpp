@@ -1,7 +1,9 @@
 #include "window/window.h"
 
 #include "display/frames.h"
-#include "display/key_input.h"
+#include "display/front_end.h"
+#include "display/key_events.h"
+#include "display/key_typing.h"
 #include "display/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/threads.h"
@@ -144,10 +146,10 @@ void on_screen_changed() {
 }
 
 // What the toolkit lacks: the close request, Pause and Break, the keys as the keyboard's tables
-// expect them, the fixed frame, the wake-up; and the scale.
+// expect them, text typed as a keyboard types it, the fixed frame, the wake-up; and the scale.
 void install_window_system() {
-    window_system_install({on_close_request, on_pause_key, window_key_event, on_keymap_changed,
-                           on_exposed, on_woken, on_screen_changed});
+    window_system_install({on_close_request, on_pause_key, key_event_take, on_keymap_changed,
+                           on_exposed, on_woken, on_screen_changed, key_typing_type_character});
     window_system_fix_size(WINDOW_WIDTH, WINDOW_HEIGHT);
     take_scale();
     place_on_screen(TEXT_FRAME_WIDTH * scale, TEXT_FRAME_HEIGHT * scale);
@@ -220,7 +222,7 @@ void window_prepare() {
 
 void window_run(int argc, char** argv) {
     window_system_open(&argc, argv, "Untitled", WINDOW_WIDTH, WINDOW_HEIGHT, WINDOW_LEFT,
-                       WINDOW_TOP, {present_frame, window_resized, window_key_event});
+                       WINDOW_TOP, {present_frame, window_resized, key_event_take});
     install_window_system();
     window_system_run();
     // The loop is not expected to return; should it, the display thread ends the process.
@@ -232,10 +234,9 @@ void window_run(int argc, char** argv) {
 // so that a waiting screen, which publishes nothing, costs the main thread nothing.
 void present_frame() {
     wake_sent.store(0);
-    if (frame_ring.first_pending.load() == 0) return;
-    int32_t newest = frame_ring.newest.load();
-    display_release_older(newest);
-    DisplayFrame& frame = frame_ring.slots[newest];
+    DisplayFrame* newest = display_take_newest(nullptr);
+    if (newest == nullptr) return;
+    DisplayFrame& frame = *newest;
     if (frame.drawn.load() && !resized && !redraw) return;
     bool after_resize = resized != 0;
     resized = 0;
@@ -254,7 +255,6 @@ void present_frame() {
         if (!presentation.complete) complete_set_up();
         return;
     }
-    frame.drawn.store(1, std::memory_order_release);
     bool whole = !presentation.partial || presentation.whole_next || redraw || after_resize;
     redraw = 0;
     presentation.whole_next = 0;
@@ -265,7 +265,7 @@ void present_frame() {
         present_whole(frame);
     else
         present_change(frame);
-    display_release_older(frame_ring.newest.load(std::memory_order_acquire));
+    display_frame_drawn(frame);
     if (!presentation.complete) complete_set_up();
 }
 
@@ -284,7 +284,7 @@ void window_resized(int width, int height) {
 
 int32_t window_event_hook(int32_t kind, int32_t a, int32_t b) {
     switch (kind) {
-    case EVENT_CLOSE: exit_requests.store(exit_requests.load() | EXIT_REQUEST_CLOSE); return 0;
+    case EVENT_CLOSE: front_end_request_end(); return 0;
     case EVENT_KEY:
         if (a != KEY_PAUSE && a != KEY_BREAK) return -1;
         if (b > 0)

@@ -28,7 +28,7 @@ void window_prepare();
 
 // Creates the window titled "Untitled", registers the callbacks and runs the event loop. Does not
 // return: the process ends in the display thread.
-void window_run(int argc, char** argv);
+[[noreturn]] void window_run(int argc, char** argv);
 
 // The display callback: draws the newest frame when it has not been drawn yet (or the window was
 // resized or exposed) and presents it, unless the Pause key holds the program. A frame of another

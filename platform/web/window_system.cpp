@@ -4,7 +4,8 @@
 // window_system.js: the canvas and its size, the pictures, and the page's key listeners, which
 // report keys here as the X11 layer reports them (platform/linux/x11_keys.h).
 // - There is no close request: closing the tab ends the page with everything in it.
-// - Pause and Break (Ctrl+Pause) reach pause_key; every other key reaches `key`.
+// - Pause and Break (Ctrl+Pause) reach pause_key; every other key reaches `key`; the characters
+//   of the on-screen keyboard reach `typed`, which types each as a keyboard would.
 // - The canvas's size is the window's: the frame times the scale in device pixels, which the page
 //   lays out centred on black; its picture is the frame's own size, each frame pixel shown as a
 //   block of scale by scale device pixels (image-rendering: pixelated).
@@ -73,6 +74,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_window_key(int kind, int value, int ctr
                                                     int press) {
     if (installed.load() == 0 || handlers.key == nullptr) return;
     handlers.key(WindowKey{WindowKeyKind(kind), value, ctrl != 0, shift != 0}, press != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_window_typed(uint32_t character) {
+    if (installed.load() != 0 && handlers.typed != nullptr) handlers.typed(character);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_window_pause_key(int is_break, int press) {

@@ -21,7 +21,8 @@
 // released: the browser never reports a release that happened elsewhere.
 //
 // On a touch device a tap on the canvas focuses a hidden text field, so that the on-screen
-// keyboard opens; its text, Enter and Backspace become presses and releases of the same keys.
+// keyboard opens; its text, Enter and Backspace are handed to the game's typing as characters
+// (web_window_typed), which types each as a desktop keyboard would, Shift and all.
 var LibraryWebWindow = {
   $WebWindow: {
     canvas: null,
@@ -159,11 +160,12 @@ var LibraryWebWindow = {
       }
     },
 
-    // A key typed on the on-screen keyboard: its press and release.
-    tap: function(value) {
+    // A character typed on the on-screen keyboard, handed to the game's typing, which presses
+    // and releases its key with Shift where a keyboard needs it, as the same character typed on
+    // a desktop keyboard arrives.
+    type: function(character) {
       if (!WebWindow.takesKeys()) return;
-      WebWindow.report([1, value, false, false], true);
-      WebWindow.report([1, value, false, false], false);
+      _web_window_typed(character);
     },
 
     // The hidden field keeps one character, so that Backspace on it always has something to
@@ -173,16 +175,16 @@ var LibraryWebWindow = {
       WebWindow.field.setSelectionRange(1, 1);
     },
 
+    // Backspace and Enter as their characters; the typing leaves out what no key types.
     onFieldInput: function(e) {
       if (e.inputType == 'deleteContentBackward') {
-        WebWindow.tap(8);
+        WebWindow.type(8);
       } else if (e.inputType == 'insertLineBreak' || e.inputType == 'insertParagraph') {
-        WebWindow.tap(13);
+        WebWindow.type(13);
       } else if (e.data) {
         Array.from(e.data).forEach(function(ch) {
           var c = ch.codePointAt(0);
-          if (c == 10) WebWindow.tap(13);
-          else if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) WebWindow.tap(c);
+          WebWindow.type(c == 10 ? 13 : c);
         });
       }
       WebWindow.resetField();

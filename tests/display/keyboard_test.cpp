@@ -4,7 +4,8 @@
 // text front ends feed them: a text's characters typed with their modifiers, the waits for the
 // player told, a front end's hold. The X11
 // layer's keys on their way here are tested in tests/platform/linux/x11_keys_test.cpp.
-#include "display/key_input.h"
+#include "display/key_events.h"
+#include "display/key_typing.h"
 #include "runtime/clock.h"
 #include "tests/display/key_queues.h"
 
@@ -42,8 +43,8 @@ const std::vector<KeyCase> KeyCases = {
     {"Tab", 9, {}, bytes({9}), {9, -9}},
     {"Shift A", 'A', {KEY_LEFT_SHIFT}, "A", {65, -65}},
     {"Shift Tab", 9, {KEY_RIGHT_SHIFT}, bytes({0, 15}), {9, -9}},
-    {"Ctrl A", char_key_code(1, true, false), {KEY_LEFT_CTRL}, bytes({1}), {97, -97}},
-    {"Ctrl Enter", char_key_code(10, true, false), {KEY_RIGHT_CTRL}, bytes({10}), {13, -13}},
+    {"Ctrl A", key_event_char_code(1, true, false), {KEY_LEFT_CTRL}, bytes({1}), {97, -97}},
+    {"Ctrl Enter", key_event_char_code(10, true, false), {KEY_RIGHT_CTRL}, bytes({10}), {13, -13}},
     {"Ctrl 2", '2', {KEY_LEFT_CTRL}, bytes({0, 3}), {50, -50}},
     {"Alt a", 'a', {KEY_LEFT_ALT}, bytes({0, 30}), {97, -97}},
     {"Alt space", ' ', {KEY_RIGHT_ALT}, "", {32, -32}},
@@ -57,9 +58,9 @@ const std::vector<KeyCase> KeyCases = {
      bytes({0, 107}),
      {KEY_F1 + 0x300, -(KEY_F1 + 0x300)}},
     {"F12", KEY_F12, {}, bytes({0, 134}), {34304, -34304}},
-    {"Delete", char_key_code(127, false, false), {}, bytes({0, 83}), {21248, -21248}},
+    {"Delete", key_event_char_code(127, false, false), {}, bytes({0, 83}), {21248, -21248}},
     {"Ctrl Backspace",
-     char_key_code(127, true, false),
+     key_event_char_code(127, true, false),
      {KEY_LEFT_CTRL},
      bytes({0, 147}),
      {21248, -21248}},
@@ -87,17 +88,17 @@ TEST(Keyboard, TranslatesEveryKindOfKeyIntoBothQueues) {
 }
 
 TEST(Keyboard, CtrlTranslationOfTheWindowLayersBytes) {
-    EXPECT_EQ(char_key_code(1, true, false), 'a');
-    EXPECT_EQ(char_key_code(1, true, true), 'A');
-    EXPECT_EQ(char_key_code(26, true, false), 'z');
-    EXPECT_EQ(char_key_code(10, true, false), 13);
-    EXPECT_EQ(char_key_code(10, false, false), 10);
-    EXPECT_EQ(char_key_code(1, false, false), 1);
-    EXPECT_EQ(char_key_code(127, false, false), KEY_DELETE);
-    EXPECT_EQ(special_key_code(GLUT_KEY_F10), 0x4400);
-    EXPECT_EQ(special_key_code(GLUT_KEY_SHIFT_L), KEY_LEFT_SHIFT);
-    EXPECT_EQ(special_key_code(GLUT_KEY_ALT_R), KEY_RIGHT_ALT);
-    EXPECT_EQ(special_key_code(GLUT_KEY_REPEAT_OFF), 0);
+    EXPECT_EQ(key_event_char_code(1, true, false), 'a');
+    EXPECT_EQ(key_event_char_code(1, true, true), 'A');
+    EXPECT_EQ(key_event_char_code(26, true, false), 'z');
+    EXPECT_EQ(key_event_char_code(10, true, false), 13);
+    EXPECT_EQ(key_event_char_code(10, false, false), 10);
+    EXPECT_EQ(key_event_char_code(1, false, false), 1);
+    EXPECT_EQ(key_event_char_code(127, false, false), KEY_DELETE);
+    EXPECT_EQ(key_event_special_code(GLUT_KEY_F10), 0x4400);
+    EXPECT_EQ(key_event_special_code(GLUT_KEY_SHIFT_L), KEY_LEFT_SHIFT);
+    EXPECT_EQ(key_event_special_code(GLUT_KEY_ALT_R), KEY_RIGHT_ALT);
+    EXPECT_EQ(key_event_special_code(GLUT_KEY_REPEAT_OFF), 0);
 }
 
 TEST(Keyboard, TheSixteenthKeyIsLostForInkeyButNotForKeyHit) {
@@ -299,15 +300,15 @@ TEST(Keyboard, TextCharactersTypeTheirKeysWithTheirModifiers) {
     for (const TextKeyCase& c : TextKeyCases) {
         SCOPED_TRACE(c.name);
         fresh_keyboard();
-        key_input_type(key_input_character_key(c.character), c.alt);
+        key_typing_type(key_typing_character_key(c.character), c.alt);
         EXPECT_EQ(inkey(), c.inkey);
         EXPECT_EQ(inkey(), "");
         EXPECT_EQ(hits(), c.hits);
     }
     // A special key with its modifiers, as a terminal reports Shift+Tab and Ctrl+Left.
     fresh_keyboard();
-    key_input_type({WINDOW_KEY_CHARACTER, 9, false, true}, false);
-    key_input_type({WINDOW_KEY_SPECIAL, SPECIAL_KEY_LEFT, true, false}, false);
+    key_typing_type({WINDOW_KEY_CHARACTER, 9, false, true}, false);
+    key_typing_type({WINDOW_KEY_SPECIAL, SPECIAL_KEY_LEFT, true, false}, false);
     EXPECT_EQ(inkey(), bytes({0, 15}));
     EXPECT_EQ(inkey(), bytes({0, 115}));
     EXPECT_EQ(hits(), (std::vector<int32_t>{KEY_LEFT_SHIFT, 9, -9, -KEY_LEFT_SHIFT, KEY_LEFT_CTRL,

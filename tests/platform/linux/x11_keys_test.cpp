@@ -1,7 +1,7 @@
 // The X11 layer's keys on their way to the key queues: key events of a small keyboard mapping
-// translated by x11_key_translate, handed to the keyboard through window_key_event, and read back
+// translated by x11_key_translate, handed to the keyboard through key_event_take, and read back
 // from key_inkey and key_hit; and the mapping's groups as the X keyboard extension chooses them.
-#include "display/key_input.h"
+#include "display/key_events.h"
 #include "platform/linux/x11_keys.h"
 #include "tests/display/key_queues.h"
 
@@ -120,13 +120,13 @@ void x11_type(const X11KeyMap& map, const std::vector<unsigned>& modifiers, unsi
               unsigned locks) {
     unsigned state = locks;
     for (unsigned m : modifiers) {
-        window_key_event(x11_key_translate(map, m, state), true);
+        key_event_take(x11_key_translate(map, m, state), true);
         state |= test_modifier(m).mask;
     }
-    window_key_event(x11_key_translate(map, code, state), true);
-    window_key_event(x11_key_translate(map, code, state), false);
+    key_event_take(x11_key_translate(map, code, state), true);
+    key_event_take(x11_key_translate(map, code, state), false);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
-        window_key_event(x11_key_translate(map, *m, state), false);
+        key_event_take(x11_key_translate(map, *m, state), false);
         state &= ~test_modifier(*m).mask;
     }
 }

@@ -5,10 +5,10 @@
 //
 // The composing side (the display thread while presentation is automatic, the program thread
 // through display_now while it is manual) and the drawing side (the front end's loop on the main
-// thread: present_frame for the window) meet in frame_ring without a lock. The hand-over rests on three rules: a slot's fields and
-// pixels are complete before `newest` names it; the drawing side only sets `releasable` and
-// `drawn`, and marks as releasable only slots older than the newest it read; the composer frees
-// or reuses only releasable slots, and never one of the four newest.
+// thread: present_frame for the window) meet in frame_ring without a lock. The hand-over rests on
+// three rules: a slot's fields and pixels are complete before `newest` names it; the drawing side
+// only sets `releasable` and `drawn`, and marks as releasable only slots older than the newest it
+// read; the composer frees or reuses only releasable slots, and never one of the four newest.
 #pragma once
 
 #include <atomic>

@@ -21,8 +21,8 @@ constexpr int SCREEN_WIDTH = 80;
 constexpr int SCREEN_HEIGHT = 25;
 
 // What the terminal shows besides a frame, in TerminalLoop::drawn (frames are numbered from 1).
-constexpr int32_t DRAWN_NOTHING = 0;        // nothing yet, or the screen must be drawn anew
-constexpr int32_t DRAWN_TOO_SMALL = -1;     // the message that the terminal is too small
+constexpr int32_t DRAWN_NOTHING = 0;    // nothing yet, or the screen must be drawn anew
+constexpr int32_t DRAWN_TOO_SMALL = -1; // the message that the terminal is too small
 
 // The loop's state, main thread only.
 struct TerminalLoop {
@@ -31,7 +31,7 @@ struct TerminalLoop {
     int rows = 0;
     int width = SCREEN_WIDTH; // the size of the screen the game shows
     int height = SCREEN_HEIGHT;
-    bool too_small = false; // the program is held until the terminal is large enough
+    bool too_small = false;        // the program is held until the terminal is large enough
     int32_t drawn = DRAWN_NOTHING; // the slot of the frame last drawn, or what else was drawn
     FrontEndBox box = {0, {}, {}, 0};
     int focused = 0; // the box's focused button

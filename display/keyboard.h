@@ -1,12 +1,13 @@
-// Keyboard input. Every key pressed in the window reaches two queues:
+// Keyboard input. Every key of a front end (pressed in the window or the page, sent by a terminal,
+// typed from a line of plain text) reaches two queues:
 // - the KeyBuffer, a 16-slot ring of (character, scan code) pairs in LowMemory shaped like the PC
 //   keyboard buffer, read by key_inkey as a string of one or two characters;
 // - the KeyHitQueue, an 8,192-entry ring of key codes (press positive, release negative), read by
 //   key_hit one code at a time.
-// Between the window and the queues sit the translation into key codes, the set of keys held down
-// (which decides whether Shift, Ctrl or Alt modify a key) and the Pause, Break and Alt+Enter keys.
-// Key events arrive on the main thread, lock-key changes on the display thread; the queues are
-// read on the program thread.
+// Between the front end and the queues sit the translation into key codes, the set of keys held
+// down (which decides whether Shift, Ctrl or Alt modify a key) and the Pause, Break and Alt+Enter
+// keys. Key events arrive on the main thread, lock-key changes on the display thread; the queues
+// are read on the program thread.
 //
 // Waits for the player. The program thread tells whoever set the handler of rt_player_waits
 // (runtime/flags.h) that it waits for the player, once a wait: key_inkey when it is about to wait

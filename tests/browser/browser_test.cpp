@@ -433,6 +433,41 @@ TEST_F(KeyEchoInBrowser, EveryKeyOfTheTablesGivesWhatItGivesOnTheDesktop) {
     }
 }
 
+// The on-screen keyboard's characters are typed as a desktop keyboard types them: a capital with
+// Shift held around it, a small letter alone, Enter as its key.
+TEST_F(KeyEchoInBrowser, TheOnScreenKeyboardTypesAsTheDesktopKeyboard) {
+    start_echo();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_echo([](const TextScreen& s) { return row_text(s, 1) != ""; }, start_ms));
+    ASSERT_TRUE(browser_cdp(browser, "Emulation.setTouchEmulationEnabled",
+                            "{\"enabled\":true,\"maxTouchPoints\":5}"))
+        << browser.error;
+    ASSERT_TRUE(browser_tap(browser, 700, 450, true)) << browser.error;
+    ASSERT_EQ(script("return document.activeElement ? document.activeElement.id : '';"),
+              "touch-keys");
+    struct Typed {
+        const char* text;
+        unsigned modifiers; // as the desktop's row of the same key
+        std::vector<std::string> inkeys;
+        std::vector<int> hits;
+    };
+    const Typed typed[] = {
+        {"A", XTEST_SHIFT, {"65"}, {65, -65}},
+        {"a", 0, {"97"}, {97, -97}},
+        {"\\n", 0, {"13"}, {13, -13}},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.text);
+        ASSERT_TRUE(browser_cdp(browser, "Input.insertText",
+                                std::string("{\"text\":\"") + t.text + "\"}"))
+            << browser.error;
+        EXPECT_TRUE(echo_logged([&](const std::function<bool(const TextScreen&)>& ready,
+                                    int timeout_ms) { return wait_echo(ready, timeout_ms); },
+                                screen, at, inkey_entries(t.inkeys),
+                                hits_with_modifiers(t.modifiers, t.hits), react_ms));
+    }
+}
+
 // A key held down while the page loses the focus is released: the browser never reports a
 // release that happened elsewhere.
 TEST_F(KeyEchoInBrowser, LosingTheFocusReleasesTheKeysHeld) {

@@ -57,10 +57,12 @@ struct ComposerState {
     CellPosition last_cursor;
     uint8_t last_cursor_visible;
     CursorShape last_cursor_shape;
-    uint32_t last_clears;           // scr_clear_count at the last cell frame
-    std::vector<RedrawnSpan> spans; // for each row of cells, the columns redrawn in this frame
+    uint32_t last_clears;            // scr_clear_count at the last cell frame
+    std::vector<uint8_t> page_marks; // the page's row marks as read by this call (cell frames)
+    std::vector<uint8_t> row_marks;  // the page's row marks at the last cell frame
+    std::vector<RedrawnSpan> spans;  // for each row of cells, the columns redrawn in this frame
 };
-ComposerState composer = {nullptr, 1, nullptr, {}, 0, 0, {-1, -1}, 0, {0, 0}, 0, {}};
+ComposerState composer = {nullptr, 1, nullptr, {}, 0, 0, {-1, -1}, 0, {0, 0}, 0, {}, {}, {}};
 
 // Pixel frames or cell frames, as the host chose before the threads started.
 std::atomic<int32_t> frame_kind{DISPLAY_PIXEL_FRAMES};
@@ -88,6 +90,7 @@ void free_frame(DisplayFrame& frame) {
     frame.pixels = nullptr;
     free(frame.cells);
     frame.cells = nullptr;
+    frame.row_marks = nullptr;
 }
 
 bool owns_buffer(const DisplayFrame& frame) {
@@ -122,8 +125,9 @@ bool ring_full() {
 }
 
 // The slot after the newest, prepared for a frame of width by height (pixels, or cells when
-// `cells`) with a buffer taken over from the oldest frame when that one is released and of the
-// same kind and size. Returns 0 when no buffer can be had.
+// `cells`, followed by the rows' marks in the same buffer) with a buffer taken over from the
+// oldest frame when that one is released and of the same kind and size. Returns 0 when no buffer
+// can be had.
 int32_t take_slot(int32_t width, int32_t height, bool cells) {
     int32_t newest = frame_ring.newest.load();
     int32_t k = display_next_slot(newest);
@@ -137,16 +141,19 @@ int32_t take_slot(int32_t width, int32_t height, bool cells) {
     int32_t first = frame_ring.first_pending.load();
     DisplayFrame* oldest = first != 0 ? &frame_ring.slots[first] : nullptr;
     if (oldest != nullptr && first != newest && oldest->size == frame.size &&
+        oldest->height == height &&
         (cells ? oldest->cells != nullptr : oldest->pixels != nullptr) &&
         oldest->releasable.load(std::memory_order_acquire)) {
         std::swap(frame.pixels, oldest->pixels);
         std::swap(frame.cells, oldest->cells);
+        oldest->row_marks = nullptr;
         frame_ring.first_pending.store(display_next_slot(first));
     } else if (cells) {
-        frame.cells = static_cast<uint8_t*>(malloc(size_t(frame.size)));
+        frame.cells = static_cast<uint8_t*>(malloc(size_t(frame.size) + size_t(height)));
     } else {
         frame.pixels = static_cast<uint32_t*>(malloc(size_t(frame.size)));
     }
+    frame.row_marks = frame.cells != nullptr ? frame.cells + frame.size : nullptr;
     return owns_buffer(frame) ? k : 0;
 }
 
@@ -443,8 +450,9 @@ void compose_page(const ImageRecord& page) {
 }
 
 // Composes the cell frame of `page` when something the text front ends show changed: the cells,
-// the palette, the cursor's place (while it is shown), visibility and shape, the blink phase while
-// a cell blinks, or a clear of the screen. The cursor's own blink is the front end's.
+// the rows' marks, the palette, the cursor's place (while it is shown), visibility and shape, the
+// blink phase while a cell blinks, or a clear of the screen. The cursor's own blink is the front
+// end's.
 void compose_cells(const ImageRecord& page) {
     if (!page.is_text || page.data == nullptr || page.palette == nullptr) return;
     int64_t bytes = int64_t(page.width) * page.height * 2;
@@ -454,8 +462,12 @@ void compose_cells(const ImageRecord& page) {
     PageLook look;
     if (!look_at_page(page, cell_bytes, look)) return;
     const uint8_t* cells = composer.cells;
+    composer.page_marks.resize(page.height);
+    for (int32_t row = 0; row < page.height; ++row)
+        composer.page_marks[size_t(row)] = shared_load_byte(page.row_marks + row);
     uint32_t clears = scr_clear_count.load();
     bool changed = !look.valid || memcmp(cells, composer.snapshot, size_t(cell_bytes)) != 0 ||
+                   composer.page_marks != composer.row_marks ||
                    look.cursor_visible != (composer.last_cursor_visible != 0) ||
                    (look.cursor_visible && !(look.cursor == composer.last_cursor)) ||
                    (look.cursor_visible && !(look.shape == composer.last_cursor_shape)) ||
@@ -467,6 +479,8 @@ void compose_cells(const ImageRecord& page) {
     if (k == 0) return;
     DisplayFrame& frame = frame_ring.slots[k];
     memcpy(frame.cells, cells, size_t(cell_bytes));
+    std::copy(composer.page_marks.begin(), composer.page_marks.end(), frame.row_marks);
+    composer.row_marks.swap(composer.page_marks);
     frame.change = {};
     frame.cursor = {look.cursor.col, look.cursor.row, uint8_t(look.cursor_visible),
                     look.shape.start, look.shape.end};

@@ -50,12 +50,14 @@ struct DisplayFrame {
     uint32_t* pixels; // width * height pixels 0xAARRGGBB, row-major, top row first; null: none
     int32_t width;    // in pixels, or in cells for a cell frame
     int32_t height;
-    int32_t size;                    // width * height * 4 bytes, or width * height * 2
-    FrameChange change;              // pixel frames: written before the frame is published
+    int32_t size;       // width * height * 4 bytes, or width * height * 2 (the marks follow them)
+    FrameChange change; // pixel frames: written before the frame is published
     std::atomic<uint8_t> releasable; // set by the drawing side: a newer frame exists
     std::atomic<uint8_t> drawn;      // set by the drawing side once the frame has been drawn
     // Cell frames; written, like the cells, before the frame is published.
     uint8_t* cells;       // width * height cells, character then attribute, row-major; null: none
+    uint8_t* row_marks;   // height marks in the cells' buffer after the cells: how each row begins
+                          // (ROW_BEGINS_LINE, ... in screen/images.h); null without cells
     CellCursor cursor;    // the page's cursor
     uint8_t blink_phase;  // blinking cells show their background as foreground while it is set
     uint32_t colours[16]; // the attributes' colours 0 to 15: the page palette's first 16 entries

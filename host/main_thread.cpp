@@ -4,13 +4,16 @@
 #include "host/options.h"
 #include "host/startup.h"
 
+#include "display/transcript.h"
 #include "plain/plain.h"
 #include "platform/text_stream.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -45,11 +48,13 @@ int32_t chosen_front_end(const ProgramOptions& options) {
     return FRONT_END_UNNAMED;
 }
 
-// Each front end's start: its preparation, the runtime's threads, then its loop, which it never
-// leaves (the game ends the process). The exit code when it cannot start.
+// Each front end's start: its preparation, the transcript's following of the waits (the plain
+// front end hands it what it writes), the runtime's threads, then its loop, which it never leaves
+// (the game ends the process). The exit code when it cannot start.
 int play_in_terminal(int argc, char** argv, ProgramRoutine routine) {
     if (const char* why = terminal_unavailable()) return say(OPTIONS_BAD_EXIT_CODE, why);
     if (!terminal_prepare()) return FRONT_END_MISSING_EXIT_CODE;
+    transcript_follow_waits(text_stream_utf8());
     rt_start(argc, argv, routine);
     terminal_run();
 }
@@ -65,6 +70,7 @@ int play_in_window(const ProgramOptions& options, int argc, char** argv, Program
         return say(FRONT_END_MISSING_EXIT_CODE, no_window(options));
     window_prepare();
     window_set_requested_scale(options.scale);
+    transcript_follow_waits(text_stream_utf8());
     rt_start(argc, argv, routine);
     window_run(argc, argv);
 }
@@ -74,6 +80,11 @@ int play_in_window(const ProgramOptions& options, int argc, char** argv, Program
 int rt_main(int argc, char** argv, ProgramRoutine routine) {
     ProgramOptions options = options_take(&argc, argv);
     if (options.outcome != OPTIONS_PLAY) return options_report(options);
+    // The transcript's file is made before any front end takes the screen or the terminal, so
+    // that a name that cannot be used is said on a terminal as the player left it.
+    if (!options.transcript.empty() && !transcript_open(options.transcript.c_str()))
+        return say(OPTIONS_BAD_EXIT_CODE, "cannot write the transcript \"" + options.transcript +
+                                              "\": " + strerror(errno));
     int32_t front_end = options.front_end;
     if (front_end == FRONT_END_UNNAMED) {
         front_end = chosen_front_end(options);

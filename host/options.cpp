@@ -11,19 +11,23 @@ constexpr char PROGRAM_NAME[] = "empty-streets";
 constexpr char SCALE_VARIABLE[] = "EMPTY_STREETS_SCALE";
 
 constexpr char USAGE[] =
-    "Usage: empty-streets [--window] [--scale N] [X window options]\n"
-    "       empty-streets --terminal | --plain\n"
+    "Usage: empty-streets [--window] [--scale N] [--transcript FILE] [X window options]\n"
+    "       empty-streets --terminal | --plain [--transcript FILE]\n"
     "       empty-streets --help | --version\n"
     "\n"
     "A text adventure in a deserted town: find the way out within ten minutes.\n"
     "\n"
     "Where to play (by default the window where an X display opens, else the terminal):\n"
     "  --window     in a window of its own on the X display\n"
-    "  --terminal   full-screen in the terminal (80x25 or larger), over SSH too\n"
+    "  --terminal   full-screen in the terminal (80x24 or larger), over SSH too\n"
     "  --plain      as plain lines of text on standard input and output, for screen\n"
     "               readers, braille displays, pipes and scripts\n"
     "\n"
     "Options:\n"
+    "  --transcript FILE\n"
+    "               write the game's text to FILE as --plain writes it, with any front\n"
+    "               end: the lines the screen adds at each wait for the player, the\n"
+    "               message boxes; FILE is replaced\n"
     "  --scale N    show each pixel of the window's 640x400 picture as an N by N block,\n"
     "               N from 1 to 8; by default the desktop's screen density (Xft.dpi) decides\n"
     "  --help       show this text and end\n"
@@ -116,6 +120,16 @@ void note_problem(ProgramOptions& options, const std::string& problem) {
     if (options.problem.empty()) options.problem = problem;
 }
 
+// Takes the file of "--transcript FILE" or "--transcript=FILE"; `value` is null when the argument
+// is missing. An empty name names no file.
+void take_transcript(ProgramOptions& options, const char* value) {
+    if (value == nullptr || *value == '\0') {
+        note_problem(options, "--transcript needs the name of a file");
+        return;
+    }
+    options.transcript = value;
+}
+
 // A second front end is a bad option; the first one named counts.
 void take_front_end(ProgramOptions& options, int32_t front_end) {
     if (options.front_end == FRONT_END_UNNAMED || options.front_end == front_end)
@@ -157,7 +171,7 @@ void take_environment_scale(ProgramOptions& options) {
 } // namespace
 
 ProgramOptions options_take(int* argc, char** argv) {
-    ProgramOptions options{OPTIONS_PLAY, 0, {}, FRONT_END_UNNAMED, false, {}};
+    ProgramOptions options{OPTIONS_PLAY, 0, {}, FRONT_END_UNNAMED, false, {}, {}};
     bool help = false;
     bool version = false;
     bool options_ended = false;
@@ -188,6 +202,10 @@ ProgramOptions options_take(int* argc, char** argv) {
         } else if (argument == "--scale") {
             scale_given = true;
             take_scale(options, i + 1 < *argc ? argv[++i] : nullptr);
+        } else if (argument == "--transcript") {
+            take_transcript(options, i + 1 < *argc ? argv[++i] : nullptr);
+        } else if (argument.substr(0, 13) == "--transcript=") {
+            take_transcript(options, argv[i] + 13);
         } else if (argument.substr(0, 8) == "--scale=") {
             scale_given = true;
             take_scale(options, argv[i] + 8);

@@ -6,6 +6,7 @@
 //   --terminal   the front end: the terminal, full-screen
 //   --plain      the front end: plain lines of text on standard input and output
 //   --scale N    (or --scale=N) the window's whole-number scale, N from 1 to 8
+//   --transcript FILE  (or --transcript=FILE) the game's text written to FILE, with any front end
 //   --           ends the options: whatever follows stays, even if it looks like one
 //
 // EMPTY_STREETS_SCALE in the environment gives the scale when --scale does not (an empty value
@@ -14,7 +15,7 @@
 // NAME, -iconic ...), stays on the command line, in its order, for command_line and for the
 // window's glutInit. More than one front end is a bad option, and so are --scale and the window
 // options with a text front end. When several outcomes meet, --help wins over --version, --version
-// over a bad option; the last --scale counts.
+// over a bad option; the last --scale and the last --transcript count.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,7 @@ struct ProgramOptions {
     int32_t front_end;   // a FrontEnd
     bool display_named;  // -display NAME was given: the window opens on `display`
     std::string display;
+    std::string transcript; // the transcript's file; empty: none
 };
 
 // Reads the options out of argv[1] .. argv[*argc - 1] and the environment, and removes what it

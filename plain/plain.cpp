@@ -4,8 +4,9 @@
 #include "display/front_end.h"
 #include "display/key_typing.h"
 #include "display/keyboard.h"
+#include "display/transcript.h"
+#include "display/wait_lines.h"
 #include "plain/input_lines.h"
-#include "plain/screen_lines.h"
 #include "platform/message_box.h"
 #include "platform/text_stream.h"
 #include "runtime/flags.h"
@@ -56,8 +57,7 @@ struct PlainLoop {
     bool input_ended = false;
     bool end_requested = false;
     // The screen written last.
-    std::vector<std::string> written_rows;
-    uint32_t written_clears = 0;
+    WrittenLines written = {{}, 0, false};
 };
 PlainLoop loop;
 
@@ -67,7 +67,9 @@ void request_end() {
     front_end_request_end();
 }
 
+// Writes to standard output, and the same to the transcript.
 void write_text(const std::string& text) {
+    transcript_write(text);
     if (!text.empty() && !text_stream_write(text.data(), text.size())) request_end();
 }
 
@@ -85,18 +87,11 @@ const DisplayFrame* newest_frame() {
 void write_screen() {
     const DisplayFrame* frame = newest_frame();
     if (frame == nullptr) return;
-    std::vector<std::string> rows = plain_frame_rows(*frame, loop.utf8);
-    bool cleared = frame->clears != loop.written_clears;
-    write_text(plain_screen_lines(rows, loop.written_rows, cleared));
-    loop.written_rows = rows;
-    loop.written_clears = frame->clears;
+    write_text(wait_lines_new(loop.written, wait_lines_of_frame(*frame, loop.utf8), frame->clears));
 }
 
-// A box in lines: its caption, its text, its buttons.
 void write_box(const FrontEndBox& box) {
-    std::string lines = box.caption + "\n" + box.text + "\n";
-    lines += box.buttons == MESSAGE_BOX_YES_NO ? "[Yes] [No]\n" : "[OK]\n";
-    write_text(lines);
+    write_text(wait_lines_of_box(box.caption, box.text, box.buttons));
 }
 
 void await(Awaited awaited) {

@@ -98,6 +98,7 @@ void img_discard(int32_t slot) {
     ImageRecord* image = img_record(slot);
     if (image->flags & IMG_OWNS_DATA) free(image->data);
     if (image->flags & IMG_OWNS_PALETTE) free(image->palette);
+    free(image->row_marks);
     img_release_slot(slot);
 }
 
@@ -176,6 +177,11 @@ int32_t img_new_record(uint8_t* storage, int32_t width, int32_t height, int32_t 
         return 0;
     }
     image->flags |= IMG_OWNS_PALETTE;
+    image->row_marks = static_cast<uint8_t*>(calloc(size_t(height), 1));
+    if (image->row_marks == nullptr) {
+        img_discard(slot);
+        return 0;
+    }
     palette_copy_text_colours(image->palette);
     image->colour_mask = 0xFFFF;
     image->cursor_row = 1;

@@ -11,7 +11,8 @@
 // Threads. Everything here runs on the program thread. The display thread reads display_page and,
 // of its record, data, width, height, font and palette (changed only while the display side is
 // held off through display_hold) and the cursor fields and pending_wrap (written with
-// shared_store, read there with shared_load); the cells go through runtime/shared_bytes.h.
+// shared_store, read there with shared_load); the cells and the row marks go through
+// runtime/shared_bytes.h.
 #pragma once
 
 #include "runtime/low_memory.h"
@@ -25,6 +26,14 @@ inline constexpr uint32_t IMG_SCREEN_PAGE = 2;
 inline constexpr uint32_t IMG_OWNS_DATA = 4;
 
 // A fresh text cell: a blank (code 0x20) in light grey on black (attribute 0x07).
+// How a row of a text page begins, in ImageRecord.row_marks: with a line of its own (after a new
+// line, a clear, or where the cursor was placed at its first column), or as the continuation of
+// the line on the row above, which printing ran past the last column of (the line wrapped), or
+// which a print left because its text would not fit on the rest of it (the line broke before a
+// word). The marks let a front end that writes the screen as text join a wrapped line again.
+inline constexpr uint8_t ROW_BEGINS_LINE = 0;
+inline constexpr uint8_t ROW_CONTINUES_WRAPPED = 1;
+inline constexpr uint8_t ROW_CONTINUES_BROKEN = 2;
 inline constexpr uint16_t BLANK_TEXT_CELL = 0x0720;
 
 // One text page or image. A text page's data holds width * height two-byte cells in row-major
@@ -52,6 +61,7 @@ struct ImageRecord {
     uint32_t flags;       // IMG_OWNS_PALETTE, IMG_SCREEN_PAGE, IMG_OWNS_DATA
     uint32_t* palette;    // 256 colours 0xAARRGGBB; text uses entries 0 to 15
     uint8_t pending_wrap; // deferred wrap: 0 none, 1 owed, 2 owed after a bare scr_locate
+    uint8_t* row_marks;   // height marks, one per row: ROW_BEGINS_LINE, ...; owned by the record
 };
 
 inline constexpr int32_t IMAGE_TABLE_STEP = 4096; // the table and its stack grow by this much

@@ -138,6 +138,8 @@ void scr_pcopy(int32_t source, int32_t dest) {
     }
     shared_move_cells(to->data, from->data,
                       size_t(from->width) * from->height * from->bytes_per_cell);
+    for (int32_t row = 0; row < from->height; ++row)
+        shared_store_byte(to->row_marks + row, shared_load_byte(from->row_marks + row));
 }
 
 void scr_set_dest(int32_t page_or_handle) {

@@ -42,10 +42,15 @@ uint8_t* cell_at(const ImageRecord* image, int32_t row, int32_t col) {
     return image->data + (size_t(row - 1) * image->width + size_t(col - 1)) * 2;
 }
 
-// Fills rows first to last (inclusive) with `cell`.
+void mark_row(const ImageRecord* image, int32_t row, uint8_t mark) {
+    shared_store_byte(image->row_marks + (row - 1), mark);
+}
+
+// Fills rows first to last (inclusive) with `cell`; each of them begins a line again.
 void fill_rows(const ImageRecord* image, int32_t first, int32_t last, uint16_t cell) {
     if (last < first) return;
     shared_fill_cells(cell_at(image, first, 1), cell, size_t(last - first + 1) * image->width);
+    for (int32_t row = first; row <= last; ++row) mark_row(image, row, ROW_BEGINS_LINE);
 }
 
 // The cursor fields and pending_wrap are read by the display thread: written with shared_store.
@@ -64,6 +69,24 @@ void set_col(ImageRecord* image, int32_t col) {
 
 void set_wrap(ImageRecord* image, uint8_t wrap) {
     shared_store(image->pending_wrap, wrap);
+}
+
+// Moves the cursor to column 1 of the next row, scrolling the print window up by one row past its
+// bottom (the rows' marks move with them), and marks how the new row begins.
+void new_row(uint8_t mark) {
+    ImageRecord* image = dest();
+    int32_t row = image->cursor_row + 1;
+    if (row > image->view_bottom) {
+        int32_t top = image->view_top, bottom = image->view_bottom;
+        shared_move_cells(cell_at(image, top, 1), cell_at(image, top + 1, 1),
+                          size_t(bottom - top) * image->width * 2);
+        for (int32_t moved = top; moved < bottom; ++moved)
+            mark_row(image, moved, shared_load_byte(image->row_marks + moved));
+        fill_rows(image, bottom, bottom, blank_cell(image));
+        row = bottom;
+    }
+    set_cursor(image, row, 1);
+    mark_row(image, row, mark);
 }
 
 void raise_illegal_call() {
@@ -85,7 +108,7 @@ bool store_char(uint8_t code, bool last_of_text, bool newline, bool& wrapped) {
         set_col(image, image->width);
         set_wrap(image, 1);
     } else {
-        scr_newline();
+        new_row(ROW_CONTINUES_WRAPPED);
         wrapped = true;
     }
     return true;
@@ -137,7 +160,10 @@ bool print_control(uint8_t code, bool last_of_text, bool newline, bool& wrapped)
     case 9: print_tab(last_of_text, newline, wrapped); return true;
     case 10:
     case 13: scr_newline(); return true;
-    case 11: set_cursor(image, image->view_top, 1); return true;
+    case 11:
+        set_cursor(image, image->view_top, 1);
+        mark_row(image, image->view_top, ROW_BEGINS_LINE);
+        return true;
     case 12: scr_cls(0, 0, 0); return true;
     case 28: cursor_right(image); return true;
     case 29: cursor_left(image); return true;
@@ -208,7 +234,7 @@ void scr_print(DynString* text, int32_t newline_flag) {
     if (image->pending_wrap) {
         if (len > 0) {
             set_wrap(image, 0);
-            scr_newline();
+            new_row(ROW_CONTINUES_WRAPPED);
         } else if (newline) {
             set_wrap(image, 0);
         }
@@ -221,25 +247,18 @@ void scr_print(DynString* text, int32_t newline_flag) {
         if (!print_control(code, last, newline, wrapped)) store_char(code, last, newline, wrapped);
     }
     if (newline && !wrapped) scr_newline();
+    // The last character filled its row and wrapped: the row it wrapped to ends the line too.
+    if (newline && wrapped) mark_row(image, image->cursor_row, ROW_BEGINS_LINE);
 }
 
 void scr_print_wrap_check(DynString* text) {
     const ImageRecord* image = dest();
     if (image->pending_wrap || image->cursor_col == 1 || text == nullptr) return;
-    if (int64_t(image->cursor_col) + text->len - 1 > image->width) scr_newline();
+    if (int64_t(image->cursor_col) + text->len - 1 > image->width) new_row(ROW_CONTINUES_BROKEN);
 }
 
 void scr_newline() {
-    ImageRecord* image = dest();
-    int32_t row = image->cursor_row + 1;
-    if (row > image->view_bottom) {
-        int32_t top = image->view_top, bottom = image->view_bottom;
-        shared_move_cells(cell_at(image, top, 1), cell_at(image, top + 1, 1),
-                          size_t(bottom - top) * image->width * 2);
-        fill_rows(image, bottom, bottom, blank_cell(image));
-        row = bottom;
-    }
-    set_cursor(image, row, 1);
+    new_row(ROW_BEGINS_LINE);
 }
 
 void scr_put_char(uint8_t code) {
@@ -302,6 +321,9 @@ void scr_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int3
         set_wrap(image, 0);
     }
     if (!(passed & (LOCATE_ROW | LOCATE_COLUMN)) && image->pending_wrap) set_wrap(image, 2);
+    // What is printed from the first column of a row begins a line of its own.
+    if ((passed & (LOCATE_ROW | LOCATE_COLUMN)) && image->cursor_col == 1)
+        mark_row(image, image->cursor_row, ROW_BEGINS_LINE);
     bool screen_page = (image->flags & IMG_SCREEN_PAGE) != 0;
     if (passed & LOCATE_CURSOR) {
         shared_store(image->cursor_visible, uint8_t(cursor != 0 ? 1 : 0));

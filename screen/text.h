@@ -7,6 +7,12 @@
 // Deferred wrap: a print that fills the last column of a row with its last character, without a
 // new line, leaves the cursor on that column with pending_wrap 1; the next non-empty print moves
 // to the next row first. scr_csrlin and scr_pos report where the next character would go.
+//
+// Lines: every row of the page is marked as the start of a line or as the continuation of the
+// line above (ROW_CONTINUES_WRAPPED where printing ran past the last column, ROW_CONTINUES_BROKEN
+// where a print moved to a new row because its text would not fit; screen/images.h). Scrolling
+// moves the marks with the rows, clearing marks the rows as beginning lines, and so does placing
+// the cursor at a row's first column.
 #pragma once
 
 #include <atomic>

@@ -185,6 +185,20 @@ TEST(Options, TakeOneFrontEndWithItsOwnOptionsOnly) {
     unsetenv("EMPTY_STREETS_SCALE");
 }
 
+TEST(Options, TakeTheTranscriptsFileWithAnyFrontEnd) {
+    std::vector<std::string> storage = {"empty-streets", "--transcript", "a.txt",
+                                        "north",         "--terminal",   "--transcript=b.txt"};
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(storage.size());
+    ProgramOptions options = options_take(&argc, argv.data());
+    EXPECT_EQ(options.outcome, OPTIONS_PLAY);
+    EXPECT_EQ(options.transcript, "b.txt") << "the last one counts";
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "north");
+}
+
 TEST(Options, TakeTheDisplayTheWindowOpensOn) {
     std::vector<std::string> storage = {"empty-streets", "-display", ":7", "north"};
     std::vector<char*> argv;
@@ -250,8 +264,8 @@ TEST(ProgramWithOptions, HelpPrintsTheUsageAndEndsWithExitCode0) {
     EXPECT_EQ(run.child.err, "");
     EXPECT_EQ(run.out.rfind("Usage: empty-streets [--window] [--scale N]", 0), 0u) << run.out;
     for (const char* part :
-         {"--window", "--terminal", "--plain", "--scale N", "--help", "--version", "HELP", "Pause",
-          "Ctrl+Break", "Ctrl+C", "EMPTY_STREETS_SCALE"})
+         {"--window", "--terminal", "--plain", "--scale N", "--transcript FILE", "--help",
+          "--version", "HELP", "Pause", "Ctrl+Break", "Ctrl+C", "EMPTY_STREETS_SCALE"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 
@@ -266,7 +280,7 @@ TEST(ProgramWithOptions, VersionPrintsTheProjectsVersionAndEndsWithExitCode0) {
 // Each bad value ends the program before its window with exit code 2 and exactly one line on
 // standard error: without DISPLAY a window could not open, and FreeGLUT would say so and end
 // with 1.
-TEST(ProgramWithOptions, ABadScaleEndsWithOneLineAndExitCode2BeforeAnyWindow) {
+TEST(ProgramWithOptions, ABadOptionEndsWithOneLineAndExitCode2BeforeAnyWindow) {
     struct BadCase {
         std::vector<std::string> arguments;
         const char* environment_scale;
@@ -280,6 +294,11 @@ TEST(ProgramWithOptions, ABadScaleEndsWithOneLineAndExitCode2BeforeAnyWindow) {
         {{}, "9", "EMPTY_STREETS_SCALE needs a whole number from 1 to 8, not \"9\""},
         {{}, "x", "EMPTY_STREETS_SCALE needs a whole number from 1 to 8, not \"x\""},
         {{"--fullscreen"}, nullptr, "unknown option \"--fullscreen\" (try --help)"},
+        {{"--plain", "--transcript"}, nullptr, "--transcript needs the name of a file"},
+        {{"--transcript="}, nullptr, "--transcript needs the name of a file"},
+        {{"--window", "--transcript", "/no such folder/t.txt"},
+         nullptr,
+         "cannot write the transcript \"/no such folder/t.txt\": No such file or directory"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.message);

@@ -102,14 +102,16 @@ class PlainGame : public ::testing::Test {
 };
 
 // A script plays the whole game to the win; the banner is written only when it comes back into
-// view, the remaining time once a turn, and nothing but text.
+// view, the remaining time once a turn, a sentence wider than the screen as one line, no row that
+// is only drawing, and nothing but text; the transcript holds what standard output got.
 TEST_F(PlainGame, AScriptPlaysTheWholeGameToTheWin) {
     std::string script = "\n"; // the introduction's key
     int moves = 0;
     for (const WayLeg& leg : ShortestWay)
         for (int i = 0; i < leg.times; ++i, ++moves) script += std::string(leg.command) + "\n";
     script += "talk\n\n\n\n"; // the speech, the credits, "Press any key to continue"
-    start();
+    const std::string transcript = testing::TempDir() + "plain_transcript.txt";
+    start({"--transcript", transcript});
     ASSERT_FALSE(HasFatalFailure());
     send(script);
     ASSERT_TRUE(piped_wait(program, 6 * react_ms)) << program.out;
@@ -135,6 +137,20 @@ TEST_F(PlainGame, AScriptPlaysTheWholeGameToTheWin) {
     EXPECT_EQ(countdowns, size_t(moves) + 1) << "one a turn, the first one's included";
     EXPECT_EQ(out.substr(out.size() - 26), "Press any key to continue\n");
     EXPECT_TRUE(only_text(out, false));
+
+    const std::string wide = text_description(51).lines[0];
+    ASSERT_GT(wide.size(), 80u);
+    EXPECT_NE(out.find("\n" + wide + "\n"), std::string::npos) << "the wrapped sentence, whole";
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = out.substr(at, end - at);
+        bool text = line.empty() || line == ">" ||
+                    line.find_first_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+        EXPECT_TRUE(text) << "a row of drawing alone: " << line;
+    }
+    std::ifstream file(transcript, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, out) << "the transcript is what standard output got";
 }
 
 // The end of input on each kind of screen is the orderly end.

@@ -1,53 +1,9 @@
-// The plain text front end's lines: which rows of a screen it writes after the screen it wrote
-// last, and how it gathers the player's lines and types them.
+// The plain text front end's input: how it gathers the player's lines and types them.
 #include "plain/input_lines.h"
-#include "plain/screen_lines.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-using Rows = std::vector<std::string>;
-
-TEST(PlainScreenLines, WritesTheRowsThatDidNotStandInTheScreenWrittenLast) {
-    struct LinesCase {
-        const char* what;
-        Rows last;
-        Rows rows;
-        bool cleared;
-        std::string lines;
-    };
-    const LinesCase cases[] = {
-        {"the first screen: every non-blank row, no empty line before it",
-         {},
-         {"", "a", "", "b"},
-         true,
-         "a\nb\n"},
-        {"the same screen: nothing", {"a", "b"}, {"a", "", "b"}, false, ""},
-        {"rows moved up: nothing", {"", "a", "b"}, {"a", "b", ""}, false, ""},
-        {"a changed row alone",
-         {"a", "time 9:59", "b"},
-         {"a", "time 9:58", "b"},
-         false,
-         "time 9:58\n"},
-        {"a cleared screen: an empty line before its new rows",
-         {"banner", "moves 1"},
-         {"banner", "moves 2"},
-         true,
-         "\nmoves 2\n"},
-        {"cleared, nothing new: nothing at all", {"help"}, {"help"}, true, ""},
-        {"a row that stands twice is new the second time",
-         {"x", "y"},
-         {"x", "x", "y"},
-         false,
-         "x\n"},
-        {"leading blanks stay", {}, {"   > A"}, false, "   > A\n"},
-    };
-    for (const LinesCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(plain_screen_lines(c.rows, c.last, c.cleared), c.lines);
-    }
-}
 
 TEST(PlainInputLines, GatherOneLineAtATimeWithinBounds) {
     PlainLine line{{}, false};

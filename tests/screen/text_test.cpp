@@ -383,4 +383,39 @@ TEST_F(TextScreen, TabAtTheEndOfANarrowRow) {
     EXPECT_EQ(page_record(0)->cursor_col, 2);
 }
 
+// The marks of how rows begin: a line wrapped past the last column continues on the next row, a
+// print moved to a new row because it would not fit continues the line broken before it, and a
+// new line, a clear or a locate to the first column begins a line. The marks move with scrolling
+// and go with a page copy.
+TEST_F(TextScreen, RowsMarkWhereAWrappedLineContinues) {
+    auto marks = [](int32_t page) {
+        std::string text;
+        for (int32_t row = 0; row < 25; ++row)
+            text += char('0' + page_record(page)->row_marks[row]);
+        return text;
+    };
+    print_text(std::string(100, 'a'), 1);  // rows 1-2, the second continues
+    print_text(std::string(80, 'b'), 1);   // exactly one row: the next row begins a line
+    print_text("c", 0);                    // row 4
+    wrap_check_text(std::string(80, 'd')); // does not fit beside c: broken onto row 5
+    print_text(std::string(80, 'd'), 0);   // fills row 5 owing a wrap
+    print_text(std::string(80, 'e'), 0);   // the owed wrap: row 6 continues, owing another
+    print_text("f", 1);                    // row 7 continues
+    EXPECT_EQ(marks(0), "0100211000000000000000000");
+
+    scr_pcopy(0, 1);
+    EXPECT_EQ(marks(1), marks(0)) << "a page copy takes the marks along";
+
+    locate(24, 1);
+    for (int i = 0; i < 3; ++i) print_text("x", 1); // scrolls the window up by three rows
+    EXPECT_EQ(marks(0), "0211000000000000000000000") << "the marks moved up with their rows";
+
+    locate(3, 1);
+    EXPECT_EQ(marks(0)[2], '0') << "a locate to the first column begins a line";
+    print_text(std::string(81, 'g'), 0);
+    EXPECT_EQ(marks(0)[3], '1');
+    scr_cls(0, 0, CLS_KIND);
+    EXPECT_EQ(marks(0), std::string(25, '0')) << "a clear begins every line again";
+}
+
 } // namespace

@@ -488,7 +488,8 @@ FrontEndFigures window_front_end(Game& game, const Options& options) {
     return figures;
 }
 
-FrontEndFigures terminal_front_end(const Options& options) {
+// The terminal front end, with `more` added to its command line (a transcript, say).
+FrontEndFigures terminal_front_end(const Options& options, const std::string& more = "") {
     FrontEndFigures figures{};
     TmuxPane pane{};
     if (!tmux_start(pane, 80, 25, "tmux-256color", {"LC_ALL=C.UTF-8"})) front_end_failed("no tmux");
@@ -496,7 +497,7 @@ FrontEndFigures terminal_front_end(const Options& options) {
         return wait_until([&] { return ready(tmux_screen(tmux_capture(pane, true), 80, 25)); },
                           REACT_MS, 20);
     };
-    tmux_run(pane, "'" + options.game + "' --terminal");
+    tmux_run(pane, "'" + options.game + "' --terminal" + more);
     if (!screen_shows(introduction_shows)) front_end_failed("no introduction in the terminal");
     pid_t game = tmux_program(pane);
     pid_t server = pid_t(atoi(tmux_format(pane, "#{pid}").c_str()));
@@ -533,7 +534,7 @@ FrontEndFigures plain_front_end(const Options& options) {
 }
 
 void print_front_end(const char* name, const FrontEndFigures& f, const FrontEndFigures& window) {
-    printf("  %-10s introduction %6.2f %% %6.1f/s   prompt %6.2f %% %6.1f/s   ratio to the "
+    printf("  %-19s introduction %6.2f %% %6.1f/s   prompt %6.2f %% %6.1f/s   ratio to the "
            "window's: %.2f and %.2f",
            name, f.waiting.percent, f.waiting.wakeups, f.prompt.percent, f.prompt.wakeups,
            f.waiting.percent / std::max(window.waiting.percent, 0.01),
@@ -556,10 +557,22 @@ void front_end_figures(Game& game, const Options& options) {
     print_front_end("terminal", terminal, window);
     FrontEndFigures plain = plain_front_end(options);
     print_front_end("plain", plain, window);
-    bool met =
-        terminal.prompt.percent <= 1.0 && terminal.waiting.percent <= terminal.prompt.percent;
-    printf("  => terminal at the prompt %.2f %%, waiting %.2f %%%s\n", terminal.prompt.percent,
-           terminal.waiting.percent, met ? "" : " (MISSED)");
+    // The same terminal writing a transcript: at the prompt it writes once, when the wait begins.
+    char transcript[] = "/tmp/game_bench_transcript_XXXXXX";
+    int fd = mkstemp(transcript);
+    if (fd < 0) front_end_failed("no file for the transcript");
+    close(fd);
+    FrontEndFigures transcribed =
+        terminal_front_end(options, std::string(" --transcript '") + transcript + "'");
+    unlink(transcript);
+    print_front_end("terminal+transcript", transcribed, window);
+    bool met = terminal.prompt.percent <= 1.0 &&
+               terminal.waiting.percent <= terminal.prompt.percent &&
+               plain.prompt.percent <= terminal.prompt.percent;
+    printf("  => terminal at the prompt %.2f %%, waiting %.2f %%, plain text at the prompt %.2f "
+           "%%%s; a transcript changes the terminal's prompt by %+.2f %% of a core\n",
+           terminal.prompt.percent, terminal.waiting.percent, plain.prompt.percent,
+           met ? "" : " (MISSED)", transcribed.prompt.percent - terminal.prompt.percent);
 }
 
 } // namespace

@@ -127,6 +127,38 @@ TEST_F(GameInTerminal, TheFirstTurnsTextsAndColoursACommandAndCtrlC) {
     expect_terminal_as_found();
 }
 
+// A transcript of a game in the terminal: the screens where the game waited for the player as
+// lines, flushed at once, each prompt once, not once a key typed into it at a player's pace.
+TEST_F(GameInTerminal, ATranscriptKeepsTheLinesOfEveryWait) {
+    start_pane();
+    ASSERT_FALSE(HasFatalFailure());
+    run(GAME + " --transcript " + quoted(pane.folder + "/transcript"));
+    ASSERT_FALSE(HasFatalFailure());
+    auto transcript_shows = [&](const std::string& line) {
+        return wait_until(
+            [&] {
+                std::string text = "\n" + tmux_file(pane, "transcript") + "\n";
+                return text.find("\n" + line + "\n") != std::string::npos;
+            },
+            react_ms, 20);
+    };
+    ASSERT_TRUE(transcript_shows(IntroductionText.lines[0]));
+    keys({"Space"});
+    ASSERT_TRUE(transcript_shows("Moves: 0")) << "the first prompt";
+    for (const char* key : {"l", "o", "o", "k"}) {
+        keys({key});
+        sleep_ms(settle_ms);
+    }
+    keys({"Enter"});
+    ASSERT_TRUE(transcript_shows(world_exit_phrase(WORLD_START_LOCATION)));
+    keys({"Space"});
+    ASSERT_TRUE(transcript_shows("Moves: 1"));
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
+    std::string text = tmux_file(pane, "transcript");
+    EXPECT_EQ(text.find("\n> L"), std::string::npos) << "the command as it was typed:\n" << text;
+}
+
 // The pattern's every foreground on every background, in a terminal of 256 colours, of direct
 // colour, of 16 colours and of 8 colours (bright ones as bold); its pictures as Unicode in a
 // UTF-8 locale and as ASCII stand-ins in another.

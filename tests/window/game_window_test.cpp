@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/syscall.h>
 #include <vector>
@@ -84,11 +85,11 @@ class GameInWindow : public ProgramInWindow {
     // Starts the game on the server, under faketime with `clock` when it is not empty, and waits
     // for its window and the introduction in it; the window gets the input focus. Check
     // HasFatalFailure() after it.
-    void start_game(const std::string& clock = "") {
+    void start_game(const std::string& clock = "", const std::vector<std::string>& args = {}) {
         if (!display) start_server();
         ASSERT_FALSE(HasFatalFailure());
         if (clock.empty()) {
-            start_program(EMPTY_STREETS_PATH, {});
+            start_program(EMPTY_STREETS_PATH, args);
         } else {
             // libfaketime is preloaded before the sanitizer runtime, whose order check would
             // refuse to start the program.
@@ -121,9 +122,13 @@ class GameInWindow : public ProgramInWindow {
     Clock::time_point window_found;
 };
 
+// The whole game, with a transcript: it holds the screens where the game waited for the player
+// (the keys typed here come faster than it waits at most prompts), and never a command as it
+// was being typed.
 TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     Clock::time_point started = Clock::now();
-    start_game();
+    const std::string transcript = testing::TempDir() + "window_transcript.txt";
+    start_game("", {"--transcript", transcript});
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> introduction = {"", ""};
     for (const std::string& line : lines_of(IntroductionText)) introduction.push_back(line);
@@ -180,6 +185,15 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     press_to_end();
     EXPECT_TRUE(rows_are(screen, 1, credits, 24)) << "the credits stay under the last line";
     RecordProperty("whole_game_ms", int(seconds_since(started) * 1000));
+
+    std::ifstream file(transcript, std::ios::binary);
+    std::string text = "\n" + std::string((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+    for (const std::string& line :
+         {std::string(IntroductionText.lines[0]), std::string(WinningText.lines[0]),
+          std::string(TEXT_THANKS), std::string(PRESS_ANY_KEY_TO_CONTINUE)})
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in:\n" << text;
+    EXPECT_EQ(text.find("\n> "), std::string::npos) << "a command as it was being typed";
 }
 
 // At the prompt only what changed reaches the screen: the countdown, the typed line, the cursor.

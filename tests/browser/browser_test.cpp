@@ -458,8 +458,8 @@ TEST_F(KeyEchoInBrowser, TheOnScreenKeyboardTypesAsTheDesktopKeyboard) {
     };
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.text);
-        ASSERT_TRUE(browser_cdp(browser, "Input.insertText",
-                                std::string("{\"text\":\"") + t.text + "\"}"))
+        ASSERT_TRUE(
+            browser_cdp(browser, "Input.insertText", std::string("{\"text\":\"") + t.text + "\"}"))
             << browser.error;
         EXPECT_TRUE(echo_logged([&](const std::function<bool(const TextScreen&)>& ready,
                                     int timeout_ms) { return wait_echo(ready, timeout_ms); },

@@ -7,6 +7,7 @@
 #include "platform/text_stream.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <curses.h>
@@ -253,7 +254,12 @@ bool terminal_screen_take() {
     curs_set(0);
     state.utf8 = text_stream_utf8();
     state.cursor_style = capability("Ss");
-    if (has_colors() && start_color() == OK) {
+    // NO_COLOR set and not empty: the player wants the terminal's own colours, so the colours
+    // are never started and no colour is ever sent; bright text shows bold, the box in reverse.
+    const char* no_colour = getenv("NO_COLOR");
+    bool own_colours = no_colour != nullptr && no_colour[0] != '\0';
+    state.colours = NO_COLOURS;
+    if (!own_colours && has_colors() && start_color() == OK) {
         if (tigetflag("RGB") > 0 && COLORS >= 0x1000000)
             state.colours = DIRECT;
         else if (COLORS >= 256)

@@ -8,6 +8,10 @@
 // to 24 and the print window scrolls as it does; the end line on row 25 takes the place of a blank
 // row above it, and the text above stays where it was. The rows below the one left out move up
 // one, the cursor with them, and the box is centred on the rows shown.
+//
+// With NO_COLOR set and not empty, the terminal keeps its own colours: no colour is started or
+// sent, bright text (colours 8 to 15) shows bold, the box in reverse video with its focused button
+// in normal video, as on a terminal that has no colours.
 #pragma once
 
 #include <string>
@@ -19,8 +23,8 @@ struct FrontEndBox;
 // alternate screen, raw keys (Ctrl+C, Ctrl+Z, Ctrl+S and Ctrl+Q come as keys: no signals, no flow
 // control), the keypad's sequences with a short Esc delay. Learns what the terminal can show: its
 // colours (direct colour where its description offers it, else the nearest of 256, else the 16 or
-// 8 ANSI colours), whether it takes UTF-8, whether it can shape the cursor. False when the
-// terminal's description is not known.
+// 8 ANSI colours; none with NO_COLOR), whether it takes UTF-8, whether it can shape the cursor.
+// False when the terminal's description is not known.
 bool terminal_screen_take();
 
 // Gives the terminal back as it was found: modes, cursor, colours, the alternate screen left.

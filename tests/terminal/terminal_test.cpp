@@ -1,8 +1,9 @@
 // The real game and key_echo with --terminal in a real terminal, a tmux pane: the first turn's
 // texts and colours, a command and Ctrl+C; the colours of every terminal kind; every key of the
 // tables as a terminal sends it; Ctrl+Z and fg; a terminal too small, then resized; a whole game
-// in a terminal of 80 by 24; the runtime's error box; every way out leaving the terminal's modes as
-// they were found; and the terminal taken without being asked for where no display opens.
+// in a terminal of 80 by 24; the runtime's error box; the terminal's own colours with NO_COLOR;
+// every way out leaving the terminal's modes as they were found; and the terminal taken without
+// being asked for where no display opens.
 #include <gtest/gtest.h> // before the X headers, whose None macro it cannot stand
 
 #include "game/texts.h"
@@ -40,9 +41,12 @@ class GameInTerminal : public ::testing::Test {
         tmux_stop(pane);
     }
 
+    // NO_COLOR is set in every pane, empty unless `no_color` is given: the colours are shown
+    // whatever the test's own environment says.
     void start_pane(int columns = 80, int rows = 25, const std::string& term = "tmux-256color",
-                    const std::string& locale = "C.UTF-8") {
-        ASSERT_TRUE(tmux_start(pane, columns, rows, term, {"LC_ALL=" + locale}));
+                    const std::string& locale = "C.UTF-8", const std::string& no_color = "") {
+        ASSERT_TRUE(
+            tmux_start(pane, columns, rows, term, {"LC_ALL=" + locale, "NO_COLOR=" + no_color}));
     }
 
     // Runs `command` in the pane and waits for the introduction (or `first` screen).
@@ -386,6 +390,63 @@ TEST_F(GameInTerminal, TheErrorBoxIsDrawnOverTheScreenAndAnswered) {
     keys({"Tab", "Enter"}); // No
     EXPECT_EQ(exit_code(), 0);
     expect_terminal_as_found();
+}
+
+// With NO_COLOR set and not empty the terminal keeps its own colours: nothing the game and
+// key_echo write names a colour, and no cell of the pane has one, while their texts show; the
+// error box is in reverse video with its focused button in normal video, and key_echo's cursor is
+// shown. (The other tests' panes have NO_COLOR empty, which shows the colours.)
+TEST_F(GameInTerminal, WithNoColorTheTerminalsOwnColoursAreKept) {
+    start_pane(80, 24, "tmux-256color", "C.UTF-8", "1");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(tmux_log_output(pane, "output"));
+    run(GAME);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tmux_colour_sequence(tmux_capture(pane, true)), "") << "the introduction";
+    keys({"Space"});
+    ASSERT_TRUE(wait_screen(first_turn_shows, react_ms)) << "no first turn";
+    EXPECT_TRUE(turn_screen_is(screen, WORLD_START_LOCATION, 0));
+    EXPECT_EQ(tmux_colour_sequence(tmux_capture(pane, true)), "") << "the first turn";
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
+
+    run(KEY_ECHO + " key error 9",
+        [](const TextScreen& s) { return screen_text(s, 1, 1, 11) == "PRESS A KEY"; });
+    ASSERT_FALSE(HasFatalFailure());
+    keys({"x"});
+    ASSERT_TRUE(pane_shows("Unhandled Error #9"));
+    std::string shown = tmux_capture(pane, true);
+    EXPECT_EQ(tmux_colour_sequence(shown), "") << "the box";
+    for (auto [text, reversed] : {std::pair{"Unhandled Error #9", true},
+                                  {"Continue?", true},
+                                  {"[ Yes ]", false},
+                                  {"[ No ]", true}}) {
+        bool reverse = !reversed;
+        EXPECT_TRUE(tmux_text_reversed(shown, text, &reverse)) << text;
+        EXPECT_EQ(reverse, reversed) << text;
+    }
+    keys({"Enter"});
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return screen_text(s, 1, 1, 8) == "KEY ECHO"; }, react_ms));
+    EXPECT_TRUE(wait_until(
+        [&] { return tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}") == "1 79,0"; },
+        react_ms, 20))
+        << "key_echo's cursor: " << tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}");
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+
+    // Both programs have left the alternate screen: all they wrote is in the log.
+    std::string output;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            output = tmux_file(pane, "output");
+            size_t first = output.find("\x1b[?1049l");
+            return first != std::string::npos &&
+                   output.find("\x1b[?1049l", first + 1) != std::string::npos;
+        },
+        react_ms, 20));
+    EXPECT_EQ(tmux_colour_sequence(output), "") << "what the programs wrote";
 }
 
 // Every way out leaves the terminal as it was found: the game's end, Break, a critical error, the

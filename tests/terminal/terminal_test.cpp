@@ -1,9 +1,9 @@
 // The real game and key_echo with --terminal in a real terminal, a tmux pane: the first turn's
 // texts and colours, a command and Ctrl+C; the colours of every terminal kind; every key of the
-// tables as a terminal sends it; Ctrl+Z and fg; a terminal too small, then resized; a whole game
-// in a terminal of 80 by 24; the runtime's error box; the terminal's own colours with NO_COLOR;
-// every way out leaving the terminal's modes as they were found; and the terminal taken without
-// being asked for where no display opens.
+// tables as a terminal sends it; Ctrl+Z and fg; a terminal too small, then resized; a whole game,
+// and a line on row 25 with the cursor after it, in a terminal of 80 by 24; the runtime's error
+// box; the terminal's own colours with NO_COLOR; every way out leaving the terminal's modes as they
+// were found; and the terminal taken without being asked for where no display opens.
 #include <gtest/gtest.h> // before the X headers, whose None macro it cannot stand
 
 #include "game/texts.h"
@@ -18,6 +18,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,52 @@ TEST_F(GameInTerminal, AWholeGameIn80By24ShowsEveryTurnThePromptAndTheEndLine) {
     }
     EXPECT_EQ(exit_code(), 0);
     expect_terminal_as_found();
+}
+
+// In a terminal of 80 by 24, a line on row 25 with the shown cursor after it takes the place of
+// the lowest blank row, 24, with its colours, the cursor with it, and the rows above stay: the
+// error box is centred on the rows shown, and the cursor goes back to row 1 when the program
+// moves it there.
+TEST_F(GameInTerminal, In80By24ABottomLineAndItsCursorTakeTheLowestBlankRow) {
+    auto cursor = [&] { return tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}"); };
+    start_pane(80, 24);
+    ASSERT_FALSE(HasFatalFailure());
+    run(KEY_ECHO + " bottom error 9", [](const TextScreen& s) {
+        return screen_text(s, 1, 1, 8) == "TOP LINE" && row_text(s, 24) == "BOTTOM LINE";
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(rows_are(screen, 2, {}, 23));
+    EXPECT_EQ(screen_cell(screen, 24, 1).fg, 14);
+    EXPECT_EQ(screen_cell(screen, 1, 1).bg, 1);
+    EXPECT_TRUE(wait_until([&] { return cursor() == "1 12,23"; }, react_ms, 20))
+        << "the cursor after the bottom line: " << cursor();
+
+    keys({"x"});
+    ASSERT_TRUE(pane_shows("Unhandled Error #9"));
+    std::vector<std::string> rows;
+    std::stringstream shown(tmux_capture(pane, false));
+    for (std::string row; std::getline(shown, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 24u);
+    int top = 0, bottom = 0;
+    for (int row = 1; row <= 24; ++row) {
+        if (rows[size_t(row - 1)].find("Unhandled Error #9") != std::string::npos) top = row;
+        if (rows[size_t(row - 1)].find("[ No ]") != std::string::npos) bottom = row + 1;
+    }
+    ASSERT_GT(top, 0);
+    ASSERT_GT(bottom, top);
+    EXPECT_LE(std::abs((top - 1) - (24 - bottom)), 1)
+        << "centred: rows " << top << " to " << bottom;
+    EXPECT_EQ(rows[23].substr(0, 11), "BOTTOM LINE");
+
+    keys({"Enter"}); // Yes: key_echo goes on, its cursor in the last cell of row 1
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) {
+            return screen_text(s, 1, 1, 8) == "KEY ECHO" && row_text(s, 24) == "BOTTOM LINE";
+        },
+        react_ms));
+    EXPECT_TRUE(wait_until([&] { return cursor() == "1 79,0"; }, react_ms, 20)) << cursor();
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
 }
 
 // The runtime's error box is drawn over the screen with its caption, text and buttons, takes the

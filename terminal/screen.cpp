@@ -7,6 +7,7 @@
 #include "platform/text_stream.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <curses.h>
@@ -87,8 +88,9 @@ struct ScreenState {
     uint8_t drawn_blink_phase;
     bool whole;       // the next frame is drawn whole
     int cursor_shape; // the style last set, 0 for none
+    int hidden_row;   // the frame's row the terminal does not show (0-based), -1 for none
 };
-ScreenState state = {NO_COLOURS, false, nullptr, {}, {}, {}, {}, 0, 0, true, 0};
+ScreenState state = {NO_COLOURS, false, nullptr, {}, {}, {}, {}, 0, 0, true, 0, -1};
 
 const char* capability(const char* name) {
     char* value = tigetstr(name);
@@ -156,13 +158,41 @@ int cursor_style(const CellCursor& cursor) {
     return tall ? STYLE_BLINKING_BLOCK : STYLE_BLINKING_UNDERLINE;
 }
 
+// Whether row `row` of the frame shows nothing: blank glyphs, all on one background.
+bool row_blank(const DisplayFrame& frame, int row) {
+    const uint8_t* cells = frame.cells + size_t(row) * size_t(frame.width) * 2;
+    for (int x = 0; x < frame.width; ++x)
+        if (cell_text_character(cells[2 * x]) != ' ' ||
+            (cells[2 * x + 1] & 0x70) != (cells[1] & 0x70))
+            return false;
+    return true;
+}
+
+// The row that a terminal with one row fewer than the screen leaves out (the rule in screen.h), -1
+// when it has room for every row. It depends on the frame alone, so the view moves only when the
+// screen's text or the shown cursor does, once, and never back and forth by itself.
+int hidden_row_of(const DisplayFrame& frame) {
+    if (LINES >= frame.height) return -1;
+    int cursor_row = frame.cursor.visible ? frame.cursor.row : -1;
+    for (int row = frame.height - 1; row >= 0; --row)
+        if (row != cursor_row && row_blank(frame, row)) return row;
+    return cursor_row == 0 ? 1 : 0;
+}
+
+// The terminal's row of the frame's row `row` (not the hidden one).
+int view_row(int row) {
+    return state.hidden_row >= 0 && row > state.hidden_row ? row - 1 : row;
+}
+
 void place_cursor(const DisplayFrame& frame) {
     const CellCursor& cursor = frame.cursor;
-    bool shown = cursor.visible && cursor.row >= 0 && cursor.row < std::min(frame.height, LINES) &&
-                 cursor.col >= 0 && cursor.col < std::min(frame.width, COLS);
+    int row = view_row(cursor.row);
+    bool shown = cursor.visible && cursor.row >= 0 && cursor.row < frame.height &&
+                 cursor.row != state.hidden_row && row < LINES && cursor.col >= 0 &&
+                 cursor.col < std::min(frame.width, COLS);
     curs_set(shown ? 1 : 0);
     if (!shown) return;
-    move(cursor.row, cursor.col);
+    move(row, cursor.col);
     int style = cursor_style(cursor);
     if (state.cursor_style != nullptr && style != state.cursor_shape) {
         putp(tiparm(state.cursor_style, style));
@@ -224,7 +254,12 @@ bool terminal_screen_take() {
     curs_set(0);
     state.utf8 = text_stream_utf8();
     state.cursor_style = capability("Ss");
-    if (has_colors() && start_color() == OK) {
+    // NO_COLOR set and not empty: the player wants the terminal's own colours, so the colours
+    // are never started and no colour is ever sent; bright text shows bold, the box in reverse.
+    const char* no_colour = getenv("NO_COLOR");
+    bool own_colours = no_colour != nullptr && no_colour[0] != '\0';
+    state.colours = NO_COLOURS;
+    if (!own_colours && has_colors() && start_color() == OK) {
         if (tigetflag("RGB") > 0 && COLORS >= 0x1000000)
             state.colours = DIRECT;
         else if (COLORS >= 256)
@@ -294,10 +329,16 @@ void terminal_draw_frame(const DisplayFrame& frame) {
         state.drawn_width = frame.width;
         state.whole = true;
     }
+    int hidden_row = hidden_row_of(frame);
+    if (hidden_row != state.hidden_row) {
+        state.hidden_row = hidden_row;
+        state.whole = true; // the library sends only the rows that moved
+    }
     if (state.whole) erase();
     bool blink_changed = frame.blink_phase != state.drawn_blink_phase;
-    int rows = std::min(frame.height, LINES), cols = std::min(frame.width, COLS);
-    for (int y = 0; y < rows; ++y)
+    int cols = std::min(frame.width, COLS);
+    for (int y = 0; y < frame.height; ++y) {
+        if (y == hidden_row || view_row(y) >= LINES) continue;
         for (int x = 0; x < cols; ++x) {
             size_t at = (size_t(y) * size_t(frame.width) + size_t(x)) * 2;
             uint8_t code = frame.cells[at], attr = frame.cells[at + 1];
@@ -305,8 +346,9 @@ void terminal_draw_frame(const DisplayFrame& frame) {
             if (!state.whole && !changed && !((attr & ATTR_BLINK) && blink_changed)) continue;
             int fg = attr & 15, bg = attr >> 4 & 7;
             if ((attr & ATTR_BLINK) && frame.blink_phase) fg = bg;
-            put_cell(y, x, code, fg, bg);
+            put_cell(view_row(y), x, code, fg, bg);
         }
+    }
     std::copy_n(frame.cells, cell_bytes, state.drawn_cells.begin());
     state.drawn_blink_phase = frame.blink_phase;
     state.whole = false;

@@ -10,6 +10,7 @@
 #include "terminal/keys.h"
 #include "terminal/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,11 +60,17 @@ void draw_again() {
     loop.drawn = DRAWN_NOTHING;
 }
 
+// The rows a terminal needs for the screen: one fewer than it has, as the drawing can leave out
+// one row (terminal/screen.h).
+int rows_needed() {
+    return std::max(1, loop.height - 1);
+}
+
 // Follows the terminal's size: too small for the screen, the program is held (and keys do
 // nothing) until it is large enough again.
 void follow_size() {
     terminal_screen_follow_size(&loop.columns, &loop.rows);
-    bool too_small = loop.columns < loop.width || loop.rows < loop.height;
+    bool too_small = loop.columns < loop.width || loop.rows < rows_needed();
     if (too_small != loop.too_small) key_hold_program(too_small);
     loop.too_small = too_small;
     draw_again();
@@ -168,7 +175,7 @@ void draw() {
     bool drawing = false;
     if (loop.too_small) {
         drawing = loop.drawn != DRAWN_TOO_SMALL;
-        if (drawing) terminal_draw_too_small(loop.columns, loop.rows, loop.width, loop.height);
+        if (drawing) terminal_draw_too_small(loop.columns, loop.rows, loop.width, rows_needed());
         loop.drawn = DRAWN_TOO_SMALL;
     } else if (frame != nullptr && newest != loop.drawn) {
         drawing = true;

@@ -1,10 +1,12 @@
 // The terminal front end: the game full-screen in a terminal (80 by 25 cells at its top left),
-// for a player over SSH or without a display. It draws the cell frames the display thread
-// composes with the terminal's own capabilities (ncurses: its terminfo entry, colours, keypad,
-// resize, and writing only what changed), and turns the keys the terminal sends into the keys of
-// the keyboard. Its loop on the main thread is the only thread that touches the terminal; on
-// every way out (the end, Break, a critical error, a signal, a crash) the terminal is left as it
-// was found.
+// for a player over SSH or without a display. A terminal of 24 rows shows 24 of the 25, leaving
+// out a blank row (terminal/screen.h); a smaller one shows the size it needs and holds the game.
+// It draws the cell frames the display thread composes with the terminal's own capabilities
+// (ncurses: its terminfo entry, colours, keypad, resize, and writing only what changed), in the
+// terminal's own colours with no colour sent at all when NO_COLOR is set and not empty, and turns
+// the keys the terminal sends into the keys of the keyboard. Its loop on the main thread is the
+// only thread that touches the terminal; on every way out (the end, Break, a critical error, a
+// signal, a crash) the terminal is left as it was found.
 #pragma once
 
 // Null where the terminal front end can play, else one line that says why it cannot (on a system

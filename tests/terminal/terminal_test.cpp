@@ -1,12 +1,14 @@
 // The real game and key_echo with --terminal in a real terminal, a tmux pane: the first turn's
 // texts and colours, a command and Ctrl+C; the colours of every terminal kind; every key of the
-// tables as a terminal sends it; Ctrl+Z and fg; a terminal too small, then resized; the runtime's
-// error box; every way out leaving the terminal's modes as they were found; and the terminal taken
-// without being asked for where no display opens.
+// tables as a terminal sends it; Ctrl+Z and fg; a terminal too small, then resized; a whole game,
+// and a line on row 25 with the cursor after it, in a terminal of 80 by 24; the runtime's error
+// box; the terminal's own colours with NO_COLOR; every way out leaving the terminal's modes as they
+// were found; and the terminal taken without being asked for where no display opens.
 #include <gtest/gtest.h> // before the X headers, whose None macro it cannot stand
 
 #include "game/texts.h"
 #include "game/world.h"
+#include "tests/support/shortest_way.h"
 #include "tests/terminal/support/tmux_pane.h"
 #include "tests/window/programs/screen_pattern.h"
 #include "tests/window/support/game_screens.h"
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,9 +42,12 @@ class GameInTerminal : public ::testing::Test {
         tmux_stop(pane);
     }
 
+    // NO_COLOR is set in every pane, empty unless `no_color` is given: the colours are shown
+    // whatever the test's own environment says.
     void start_pane(int columns = 80, int rows = 25, const std::string& term = "tmux-256color",
-                    const std::string& locale = "C.UTF-8") {
-        ASSERT_TRUE(tmux_start(pane, columns, rows, term, {"LC_ALL=" + locale}));
+                    const std::string& locale = "C.UTF-8", const std::string& no_color = "") {
+        ASSERT_TRUE(
+            tmux_start(pane, columns, rows, term, {"LC_ALL=" + locale, "NO_COLOR=" + no_color}));
     }
 
     // Runs `command` in the pane and waits for the introduction (or `first` screen).
@@ -51,11 +57,13 @@ class GameInTerminal : public ::testing::Test {
         ASSERT_TRUE(wait_screen(first, react_ms)) << "the program's first screen";
     }
 
-    // Reads the pane into `screen` until `ready` holds, at most timeout_ms.
+    // Reads the pane into `screen` until `ready` holds, at most timeout_ms. A pane of fewer than
+    // 25 rows is read as the screen's first rows, the rest blank.
     bool wait_screen(const std::function<bool(const TextScreen&)>& ready, int timeout_ms) {
         return wait_until(
             [&] {
-                screen = tmux_screen(tmux_capture(pane, true), pane.columns, pane.rows);
+                screen =
+                    tmux_screen(tmux_capture(pane, true), pane.columns, std::max(pane.rows, 25));
                 return ready(screen);
             },
             timeout_ms, 20);
@@ -280,13 +288,14 @@ TEST_F(GameInTerminal, CtrlZSuspendsAndFgResumesWithTheWholeScreen) {
     expect_terminal_as_found();
 }
 
-// A terminal smaller than 80x25 shows what it needs and what it has, and holds the game, which no
-// key lets go on, until it is large enough again; the size is followed at once.
+// A terminal smaller than 80x24 shows what it needs and what it has, and holds the game, which no
+// key lets go on, until it is large enough again; the size is followed at once. One column or one
+// row fewer is too small.
 TEST_F(GameInTerminal, ASmallTerminalHoldsTheGameUntilItIsLargeEnough) {
     start_pane(60, 20);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(tmux_run(pane, GAME));
-    ASSERT_TRUE(pane_shows("80 by 25")) << "the size it needs";
+    ASSERT_TRUE(pane_shows("80 by 24")) << "the size it needs";
     EXPECT_TRUE(pane_shows("60 by 20")) << "the size it has";
     keys({"Space"});
     sleep_ms(settle_ms);
@@ -295,9 +304,11 @@ TEST_F(GameInTerminal, ASmallTerminalHoldsTheGameUntilItIsLargeEnough) {
 
     keys({"Space"});
     ASSERT_TRUE(wait_screen(first_turn_shows, react_ms));
-    ASSERT_TRUE(tmux_resize(pane, 79, 25));
-    ASSERT_TRUE(pane_shows("79 by 25"));
+    ASSERT_TRUE(tmux_resize(pane, 79, 24));
+    ASSERT_TRUE(pane_shows("79 by 24"));
     ASSERT_TRUE(tmux_keys(pane, {"look"}, true));
+    ASSERT_TRUE(tmux_resize(pane, 80, 23));
+    ASSERT_TRUE(pane_shows("80 by 23"));
     keys({"Enter"});
     sleep_ms(settle_ms);
     ASSERT_TRUE(tmux_resize(pane, 100, 30));
@@ -306,6 +317,122 @@ TEST_F(GameInTerminal, ASmallTerminalHoldsTheGameUntilItIsLargeEnough) {
     keys({"C-c"});
     EXPECT_EQ(exit_code(), 0);
     expect_terminal_as_found();
+}
+
+// In a terminal of 80 by 24 the whole game plays by the shortest way. Row 25 stays blank while
+// it plays, so the terminal shows rows 1 to 24: every turn screen, and the prompt with each command
+// as it is typed. At the end, the line "Press any key to continue" on row 25 takes the place of
+// the blank row 24, and the credits above it stay where they were, their first row included.
+TEST_F(GameInTerminal, AWholeGameIn80By24ShowsEveryTurnThePromptAndTheEndLine) {
+    start_pane(80, 24);
+    ASSERT_FALSE(HasFatalFailure());
+    run(GAME);
+    ASSERT_FALSE(HasFatalFailure());
+    keys({"Space"});
+    ASSERT_TRUE(wait_screen(first_turn_shows, react_ms)) << "no first turn";
+
+    // Types `command` at the turn screen of `location`, waits until the prompt shows it, and
+    // enters it.
+    auto enter_command = [&](int location, int moves, const std::string& command) {
+        std::string typed;
+        for (char c : command) typed += char(toupper(c));
+        ASSERT_TRUE(tmux_keys(pane, {command}, true));
+        ASSERT_TRUE(wait_screen(
+            [&](const TextScreen& s) { return turn_screen_is(s, location, moves, typed); },
+            react_ms))
+            << "the prompt with " << typed << " at " << location << ":\n"
+            << turn_screen_is(screen, location, moves, typed).message();
+        keys({"Enter"});
+    };
+    int location = WORLD_START_LOCATION;
+    int moves = 0;
+    for (const WayLeg& leg : ShortestWay)
+        for (int i = 0; i < leg.times; ++i) {
+            int destination = world_exit(location, leg.direction);
+            ASSERT_NE(destination, 0) << "no way " << leg.command << " from " << location;
+            enter_command(location, moves, leg.command);
+            ASSERT_FALSE(HasFatalFailure());
+            ++moves;
+            location = destination;
+            ASSERT_TRUE(wait_screen(
+                [&](const TextScreen& s) { return turn_screen_is(s, location, moves); }, react_ms))
+                << "turn " << moves << " at " << location << ":\n"
+                << turn_screen_is(screen, location, moves).message();
+        }
+    ASSERT_EQ(location, WORLD_TALK_LOCATION);
+
+    enter_command(location, moves, "talk");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return rows_are(s, 1, printed_rows(WinningText)); }, react_ms))
+        << rows_are(screen, 1, printed_rows(WinningText)).message();
+    sleep_ms(settle_ms); // the keys typed for TALK are drained first
+    keys({"Space"});
+    std::vector<std::string> credits = printed_rows(CreditsText);
+    credits.insert(credits.end(), {"", TEXT_THANKS, "", TEXT_CREDITS_TITLE, TEXT_CREDITS_AUTHOR});
+    ASSERT_TRUE(wait_screen([&](const TextScreen& s) { return rows_are(s, 1, credits); }, react_ms))
+        << rows_are(screen, 1, credits).message();
+    EXPECT_TRUE(green_on_black(screen, 24));
+
+    keys({"Space"});
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return row_text(s, 24) == PRESS_ANY_KEY_TO_CONTINUE; }, react_ms))
+        << "the end line on the last row";
+    EXPECT_TRUE(rows_are(screen, 1, credits, 23)) << "the credits stay above it";
+    // Keys typed before the line appeared do not count, and the line may show a moment before
+    // the runtime reads keys again.
+    for (int presses = 0; presses < 3 && tmux_exit_code(pane) < 0; ++presses) {
+        keys({"Space"});
+        wait_until([&] { return tmux_exit_code(pane) >= 0; }, react_ms / 3, 20);
+    }
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+}
+
+// In a terminal of 80 by 24, a line on row 25 with the shown cursor after it takes the place of
+// the lowest blank row, 24, with its colours, the cursor with it, and the rows above stay: the
+// error box is centred on the rows shown, and the cursor goes back to row 1 when the program
+// moves it there.
+TEST_F(GameInTerminal, In80By24ABottomLineAndItsCursorTakeTheLowestBlankRow) {
+    auto cursor = [&] { return tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}"); };
+    start_pane(80, 24);
+    ASSERT_FALSE(HasFatalFailure());
+    run(KEY_ECHO + " bottom error 9", [](const TextScreen& s) {
+        return screen_text(s, 1, 1, 8) == "TOP LINE" && row_text(s, 24) == "BOTTOM LINE";
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(rows_are(screen, 2, {}, 23));
+    EXPECT_EQ(screen_cell(screen, 24, 1).fg, 14);
+    EXPECT_EQ(screen_cell(screen, 1, 1).bg, 1);
+    EXPECT_TRUE(wait_until([&] { return cursor() == "1 12,23"; }, react_ms, 20))
+        << "the cursor after the bottom line: " << cursor();
+
+    keys({"x"});
+    ASSERT_TRUE(pane_shows("Unhandled Error #9"));
+    std::vector<std::string> rows;
+    std::stringstream shown(tmux_capture(pane, false));
+    for (std::string row; std::getline(shown, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 24u);
+    int top = 0, bottom = 0;
+    for (int row = 1; row <= 24; ++row) {
+        if (rows[size_t(row - 1)].find("Unhandled Error #9") != std::string::npos) top = row;
+        if (rows[size_t(row - 1)].find("[ No ]") != std::string::npos) bottom = row + 1;
+    }
+    ASSERT_GT(top, 0);
+    ASSERT_GT(bottom, top);
+    EXPECT_LE(std::abs((top - 1) - (24 - bottom)), 1)
+        << "centred: rows " << top << " to " << bottom;
+    EXPECT_EQ(rows[23].substr(0, 11), "BOTTOM LINE");
+
+    keys({"Enter"}); // Yes: key_echo goes on, its cursor in the last cell of row 1
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) {
+            return screen_text(s, 1, 1, 8) == "KEY ECHO" && row_text(s, 24) == "BOTTOM LINE";
+        },
+        react_ms));
+    EXPECT_TRUE(wait_until([&] { return cursor() == "1 79,0"; }, react_ms, 20)) << cursor();
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
 }
 
 // The runtime's error box is drawn over the screen with its caption, text and buttons, takes the
@@ -342,6 +469,63 @@ TEST_F(GameInTerminal, TheErrorBoxIsDrawnOverTheScreenAndAnswered) {
     keys({"Tab", "Enter"}); // No
     EXPECT_EQ(exit_code(), 0);
     expect_terminal_as_found();
+}
+
+// With NO_COLOR set and not empty the terminal keeps its own colours: nothing the game and
+// key_echo write names a colour, and no cell of the pane has one, while their texts show; the
+// error box is in reverse video with its focused button in normal video, and key_echo's cursor is
+// shown. (The other tests' panes have NO_COLOR empty, which shows the colours.)
+TEST_F(GameInTerminal, WithNoColorTheTerminalsOwnColoursAreKept) {
+    start_pane(80, 24, "tmux-256color", "C.UTF-8", "1");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(tmux_log_output(pane, "output"));
+    run(GAME);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tmux_colour_sequence(tmux_capture(pane, true)), "") << "the introduction";
+    keys({"Space"});
+    ASSERT_TRUE(wait_screen(first_turn_shows, react_ms)) << "no first turn";
+    EXPECT_TRUE(turn_screen_is(screen, WORLD_START_LOCATION, 0));
+    EXPECT_EQ(tmux_colour_sequence(tmux_capture(pane, true)), "") << "the first turn";
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
+
+    run(KEY_ECHO + " key error 9",
+        [](const TextScreen& s) { return screen_text(s, 1, 1, 11) == "PRESS A KEY"; });
+    ASSERT_FALSE(HasFatalFailure());
+    keys({"x"});
+    ASSERT_TRUE(pane_shows("Unhandled Error #9"));
+    std::string shown = tmux_capture(pane, true);
+    EXPECT_EQ(tmux_colour_sequence(shown), "") << "the box";
+    for (auto [text, reversed] : {std::pair{"Unhandled Error #9", true},
+                                  {"Continue?", true},
+                                  {"[ Yes ]", false},
+                                  {"[ No ]", true}}) {
+        bool reverse = !reversed;
+        EXPECT_TRUE(tmux_text_reversed(shown, text, &reverse)) << text;
+        EXPECT_EQ(reverse, reversed) << text;
+    }
+    keys({"Enter"});
+    ASSERT_TRUE(wait_screen(
+        [](const TextScreen& s) { return screen_text(s, 1, 1, 8) == "KEY ECHO"; }, react_ms));
+    EXPECT_TRUE(wait_until(
+        [&] { return tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}") == "1 79,0"; },
+        react_ms, 20))
+        << "key_echo's cursor: " << tmux_format(pane, "#{cursor_flag} #{cursor_x},#{cursor_y}");
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
+    expect_terminal_as_found();
+
+    // Both programs have left the alternate screen: all they wrote is in the log.
+    std::string output;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            output = tmux_file(pane, "output");
+            size_t first = output.find("\x1b[?1049l");
+            return first != std::string::npos &&
+                   output.find("\x1b[?1049l", first + 1) != std::string::npos;
+        },
+        react_ms, 20));
+    EXPECT_EQ(tmux_colour_sequence(output), "") << "what the programs wrote";
 }
 
 // Every way out leaves the terminal as it was found: the game's end, Break, a critical error, the

@@ -150,6 +150,24 @@ void apply_sgr(Style& style, const std::vector<int>& p) {
     }
 }
 
+// The parameters of the SGR sequence whose parameters start at `at` and end before `end`, with
+// colons taken as semicolons.
+std::vector<int> sgr_parameters(const std::string& text, size_t at, size_t end) {
+    std::vector<int> parameters;
+    std::string list = text.substr(at, end - at);
+    for (char& p : list)
+        if (p == ':') p = ';';
+    std::stringstream split(list);
+    for (std::string p; std::getline(split, p, ';');) parameters.push_back(atoi(p.c_str()));
+    return parameters;
+}
+
+// Where the control sequence that starts at `at` ("\x1b[") ends: its final byte, or npos.
+size_t csi_end(const std::string& text, size_t at) {
+    return text.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
+                              at + 2);
+}
+
 ScreenCell cell_of(const Style& style, uint32_t character) {
     int fg = style.fg, bg = style.bg;
     if (style.bold && fg >= 0 && fg < 8) fg |= 8; // bright as bold, with eight colours
@@ -267,16 +285,7 @@ TextScreen tmux_screen(const std::string& capture, int columns, int rows) {
             size_t end = capture.find_first_of(
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
             if (end == std::string::npos) break;
-            if (capture[end] == 'm') {
-                std::vector<int> parameters;
-                std::string list = capture.substr(i + 2, end - i - 2);
-                for (char& p : list)
-                    if (p == ':') p = ';';
-                std::stringstream split(list);
-                for (std::string p; std::getline(split, p, ';');)
-                    parameters.push_back(atoi(p.c_str()));
-                apply_sgr(style, parameters);
-            }
+            if (capture[end] == 'm') apply_sgr(style, sgr_parameters(capture, i + 2, end));
             i = end + 1;
             continue;
         }
@@ -290,4 +299,41 @@ TextScreen tmux_screen(const std::string& capture, int columns, int rows) {
         ++col;
     }
     return screen;
+}
+
+bool tmux_log_output(const TmuxPane& pane, const std::string& name) {
+    return run_tmux(pane, {"pipe-pane", "-t", "0", "cat > '" + pane.folder + "/" + name + "'"});
+}
+
+std::string tmux_colour_sequence(const std::string& bytes) {
+    for (size_t i = bytes.find('\x1b'); i != std::string::npos; i = bytes.find('\x1b', i + 1)) {
+        if (bytes.compare(i + 1, 3, "]4;") == 0) return bytes.substr(i, 12);
+        if (bytes.compare(i + 1, 1, "[") != 0) continue;
+        size_t end = csi_end(bytes, i);
+        if (end == std::string::npos) break;
+        if (bytes[end] != 'm' || bytes.find_first_of("<=>?", i + 2) < end) continue;
+        for (int p : sgr_parameters(bytes, i + 2, end))
+            if ((p >= 30 && p <= 38) || (p >= 40 && p <= 48) || (p >= 90 && p <= 97) ||
+                (p >= 100 && p <= 107))
+                return bytes.substr(i, end + 1 - i);
+    }
+    return "";
+}
+
+bool tmux_text_reversed(const std::string& capture, const std::string& text, bool* reverse) {
+    Style style;
+    for (size_t i = 0; i < capture.size();) {
+        if (capture.compare(i, 2, "\x1b[") == 0) {
+            size_t end = csi_end(capture, i);
+            if (end == std::string::npos) return false;
+            if (capture[end] == 'm') apply_sgr(style, sgr_parameters(capture, i + 2, end));
+            i = end + 1;
+        } else if (capture.compare(i, text.size(), text) == 0) {
+            *reverse = style.reverse;
+            return true;
+        } else {
+            ++i;
+        }
+    }
+    return false;
 }

@@ -52,6 +52,20 @@ int tmux_exit_code(const TmuxPane& pane);
 // The process of the command running in the shell's subshell, 0 when none.
 pid_t tmux_program(const TmuxPane& pane);
 
+// Copies everything the programs in the pane write to its terminal from now on into the file
+// `name` of the pane's folder, which tmux_file reads.
+bool tmux_log_output(const TmuxPane& pane, const std::string& name);
+
+// The first escape sequence in `bytes` (a styled capture, or what a program wrote) that sets a
+// colour: an SGR with a parameter of 30 to 38, 40 to 48, 90 to 97 or 100 to 107, or an OSC 4 that
+// sets a palette entry. Empty when there is none; 39 and 49, the terminal's default colours, and
+// the attributes (bold, reverse) set none.
+std::string tmux_colour_sequence(const std::string& bytes);
+
+// Whether `text` stands in a styled capture in one style; `reverse` tells whether that is reverse
+// video.
+bool tmux_text_reversed(const std::string& styled_capture, const std::string& text, bool* reverse);
+
 // The pane's screen read as the game's: characters as the codes of their glyphs, colours as the
 // text colours they stand for (the nearest of 256 of the default palette, the ANSI colours with
 // bright ones as bold or 90 to 97, direct colours); a default colour reads as -1, a colour that

@@ -22,6 +22,10 @@
 // appears over a window that has the keyboard (under wine a box that appeared before the window
 // took the keyboard gets no keys).
 //
+// With "bottom" first ("bottom error 9") it shows "TOP LINE" on row 1 and "BOTTOM LINE" on row
+// 25 with the cursor, shown, after it, as a status line at the foot of the screen, and goes on
+// with the rest at the first key; the bottom line stays.
+//
 // The program's own options are the game's: "--scale N" asks the window for scale N; they are
 // taken off before the runtime sees the arguments.
 #include "display/frames.h"
@@ -176,6 +180,16 @@ void key_echo_main() {
                           size_t(command_line->len));
     if (arguments == "pattern") show_pattern();
     if (arguments == "churn") show_churn();
+    if (arguments.rfind("bottom", 0) == 0) {
+        arguments.erase(0, arguments.size() > 6 ? 7 : 6);
+        print_at(1, 1, "TOP LINE", 15, 1);
+        print_at(25, 1, "BOTTOM LINE", 14, 0);
+        scr_locate(25, 13, 1, 0, 31,
+                   LOCATE_ROW | LOCATE_COLUMN | LOCATE_CURSOR | LOCATE_START | LOCATE_END);
+        end_statement();
+        while (key_inkey()->len == 0) end_statement();
+        end_statement();
+    }
     if (arguments.rfind("key ", 0) == 0) {
         arguments.erase(0, 4);
         print_at(1, 1, "PRESS A KEY", 15, 1);

@@ -29,6 +29,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,13 +134,20 @@ class WindowsPrograms : public ProgramInWindow {
 XServer WindowsPrograms::suite_server{};
 Display* WindowsPrograms::suite_display = nullptr;
 
+// The whole of a file, or nothing.
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 // ---- The game ------------------------------------------------------------------------------
 
 // The introduction and the first turn read as on Linux; HELP and LOOK show their screens and come
 // back to the turn; EXIT ends at "Press any key to continue", and a key then ends the process with
-// exit code 0.
+// exit code 0. A transcript keeps the screens as lines.
 TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
-    launch(setting("ES_GAME_EXE"));
+    const std::string transcript = testing::TempDir() + "wine_window_transcript.txt";
+    launch(setting("ES_GAME_EXE"), {"--transcript", "Z:" + transcript});
     ASSERT_FALSE(HasFatalFailure());
     await_introduction(react_ms);
     ASSERT_FALSE(HasFatalFailure());
@@ -175,6 +184,10 @@ TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
     press_to_end();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(turn_screen_is(screen, 1, 2, "EXIT", PRESS_ANY_KEY_TO_CONTINUE));
+    std::string text = file_text(transcript);
+    for (const char* shown :
+         {IntroductionText.lines[0], HelpText.lines[0], PRESS_ANY_KEY_TO_CONTINUE})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
 }
 
 // The window's close request (wine takes the window manager's WM_DELETE_WINDOW as the close box),
@@ -324,8 +337,9 @@ TEST_F(WindowsPrograms, EveryKeyReachesBothQueuesAsTheTablesSay) {
 // ---- Plain text ----------------------------------------------------------------------------
 
 // --plain with the standard streams redirected to pipes, as a script plays it: the screens as
-// lines, a line for each wait, the end of input as the orderly end; a runtime error's box as
-// lines. --terminal says it is not available and ends with exit code 2.
+// lines, a line for each wait, the end of input as the orderly end, a transcript that holds what
+// standard output got; a runtime error's box as lines. --terminal says it is not available and
+// ends with exit code 2.
 TEST_F(WindowsPrograms, PlainTextPlaysThroughPipes) {
     auto start = [&](PipedProgram& program, const std::string& exe,
                      const std::vector<std::string>& args) {
@@ -335,7 +349,9 @@ TEST_F(WindowsPrograms, PlainTextPlaysThroughPipes) {
         return piped_launch(program, argv);
     };
     PipedProgram game{};
-    ASSERT_TRUE(start(game, setting("ES_GAME_EXE"), {"--plain"}));
+    const std::string transcript = testing::TempDir() + "wine_plain_transcript.txt";
+    ASSERT_TRUE(
+        start(game, setting("ES_GAME_EXE"), {"--plain", "--transcript", "Z:" + transcript}));
     ASSERT_TRUE(piped_write(game, "\nlook\n\nquit\n"));
     EXPECT_TRUE(piped_read_until_text(game, "Press any key to continue\n", start_ms)) << game.out;
     for (const char* shown : {IntroductionText.lines[0], "Moves: 0", "Moves: 1",
@@ -344,6 +360,7 @@ TEST_F(WindowsPrograms, PlainTextPlaysThroughPipes) {
     piped_close_input(game);
     EXPECT_TRUE(piped_wait(game, react_ms)) << "the end of input ends the game";
     EXPECT_EQ(game.exit_code, 0);
+    EXPECT_EQ(file_text(transcript), game.out);
     piped_stop(game);
 
     PipedProgram echo{};

@@ -41,7 +41,8 @@ constexpr char USAGE[] =
     "  waits for a key, y or n in a message box; the end of the input ends the game.\n"
     "\n"
     "Environment:\n"
-    "  EMPTY_STREETS_SCALE   the scale when --scale is not given\n";
+    "  EMPTY_STREETS_SCALE   the scale when --scale is not given\n"
+    "  NO_COLOR              set and not empty: --terminal keeps the terminal's own colours\n";
 
 // FreeGLUT's window options that take the next argument as their value: that value stays with
 // them, whatever it looks like.

@@ -182,7 +182,7 @@ bool wait_writable() {
         drain_wake();
         woken_while_writing = true;
     }
-    return ready > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP));
+    return ready > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL));
 }
 
 } // namespace

@@ -424,47 +424,51 @@ TEST_F(GameInTerminal, EveryWayOutLeavesTheTerminalAsFound) {
 
 // A terminal that takes no more output (a frozen link: here the terminal's server is stopped, and
 // the game draws the whole screen again at each new size until its writes are held) holds no end:
-// terminate ends the game in order within a bound, and the terminal has its modes back (the
-// screen's bytes wait for the link).
-TEST_F(GameInTerminal, TerminateEndsTheGameWhileTheTerminalTakesNoMore) {
+// terminate, hang-up and interrupt each end the game in order within a bound, and the terminal
+// has its modes back (the screen's bytes wait for the link).
+TEST_F(GameInTerminal, ASignalToEndEndsTheGameWhileTheTerminalTakesNoMore) {
     start_pane();
     ASSERT_FALSE(HasFatalFailure());
-    run(GAME);
-    ASSERT_FALSE(HasFatalFailure());
-    pid_t game = tmux_program(pane);
     pid_t server = pid_t(atoi(tmux_format(pane, "#{pid}").c_str()));
-    ASSERT_GT(game, 0);
     ASSERT_GT(server, 0);
-    ASSERT_EQ(kill(server, SIGSTOP), 0);
-    auto writing = [&] {
-        std::ifstream file("/proc/" + std::to_string(game) + "/syscall");
-        long number = -1;
-        file >> number;
-        return number == SYS_write;
-    };
-    bool held = wait_until(
-        [&] {
-            kill(game, SIGWINCH);
-            return writing() && (sleep_ms(200), writing());
-        },
-        react_ms, 20);
-    auto sent = std::chrono::steady_clock::now();
-    kill(game, SIGTERM);
-    bool ended = wait_until(
-        [&] {
-            char state = process_state(game);
-            return state == 0 || state == 'Z';
-        },
-        react_ms, 5);
-    double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
-    kill(server, SIGCONT);
-    ASSERT_TRUE(held) << "the game's writes were never held";
-    ASSERT_TRUE(ended) << "the game still runs";
-    fprintf(stderr, "ended %.0f ms after the signal, the terminal frozen\n", ms);
-    EXPECT_LT(ms, 5000) << "the end is bounded (1 s, more under the sanitizers)";
-    EXPECT_EQ(exit_code(), 0);
-    EXPECT_EQ(tmux_file(pane, "after"), tmux_file(pane, "before")) << "the terminal's modes";
+    for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sigabbrev_np(number));
+        run(GAME);
+        ASSERT_FALSE(HasFatalFailure());
+        pid_t game = tmux_program(pane);
+        ASSERT_GT(game, 0);
+        ASSERT_EQ(kill(server, SIGSTOP), 0);
+        auto writing = [&] {
+            std::ifstream file("/proc/" + std::to_string(game) + "/syscall");
+            long call = -1;
+            file >> call;
+            return call == SYS_write;
+        };
+        bool held = wait_until(
+            [&] {
+                kill(game, SIGWINCH);
+                return writing() && (sleep_ms(200), writing());
+            },
+            react_ms, 20);
+        auto sent = std::chrono::steady_clock::now();
+        kill(game, number);
+        bool ended = wait_until(
+            [&] {
+                char state = process_state(game);
+                return state == 0 || state == 'Z';
+            },
+            react_ms, 5);
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                .count();
+        kill(server, SIGCONT);
+        ASSERT_TRUE(held) << "the game's writes were never held";
+        ASSERT_TRUE(ended) << "the game still runs";
+        fprintf(stderr, "ended %.0f ms after the signal, the terminal frozen\n", ms);
+        EXPECT_LT(ms, 5000) << "the end is bounded (1 s, more under the sanitizers)";
+        EXPECT_EQ(exit_code(), 0);
+        EXPECT_EQ(tmux_file(pane, "after"), tmux_file(pane, "before")) << "the terminal's modes";
+    }
 }
 
 // When the terminal goes away (an SSH link drops: here the terminal's server ends), the game is

@@ -85,9 +85,10 @@ void text_stream_suspend();
 // From now on a crash (a segmentation fault, a bus error, an illegal instruction, an abort, an
 // arithmetic fault sent from outside), and every other signal whose default action ends the
 // process and that is not taken as an event (the trap, a bad system call, the CPU time or file
-// size limit, the timers of profilers), first writes `bytes` to standard output and gives the
-// terminal back the modes it had when the streams were opened, then goes on as it would have gone
-// without. `bytes` is copied (at most 256 bytes are kept). On Windows it does nothing.
+// size limit, the timers of profilers, the real-time signals), first writes `bytes` to standard
+// output and gives the terminal back the modes it had when the streams were opened, then goes on
+// as it would have gone without. `bytes` is copied (at most 256 bytes are kept). On Windows it does
+// nothing.
 void text_stream_restore_on_crash(const char* bytes, size_t size);
 
 // Does now what a crash would do before going on: writes the bytes given to

@@ -78,6 +78,10 @@ constexpr size_t CRASH_BYTES = 256;
 char crash_bytes[CRASH_BYTES];
 std::atomic<size_t> crash_byte_count{0};
 struct sigaction crash_previous[CAUGHT_SIGNALS];
+// The real-time signals end the process by default too; the C library decides their numbers when
+// the process starts, so they stand beside the table, as its last rows.
+constexpr int REAL_TIME_SIGNALS = 33;
+struct sigaction real_time_previous[REAL_TIME_SIGNALS];
 
 // Standard output as text_stream_write writes it: opened once more as a description of its own
 // that never blocks (a pipe or a terminal), else standard output itself, whose writes are kept to
@@ -143,6 +147,8 @@ void on_crash(int number) {
     text_stream_restore_now();
     for (size_t i = 0; i < CAUGHT_SIGNALS; ++i)
         if (CaughtSignals[i].number == number) sigaction(number, &crash_previous[i], nullptr);
+    if (number >= SIGRTMIN && number <= SIGRTMAX && number - SIGRTMIN < REAL_TIME_SIGNALS)
+        sigaction(number, &real_time_previous[number - SIGRTMIN], nullptr);
     raise(number);
 }
 
@@ -334,6 +340,13 @@ void text_stream_restore_on_crash(const char* bytes, size_t size) {
         action.sa_handler = on_crash;
         sigemptyset(&action.sa_mask);
         sigaction(CaughtSignals[i].number, &action, &crash_previous[i]);
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX && number - SIGRTMIN < REAL_TIME_SIGNALS;
+         ++number) {
+        struct sigaction action {};
+        action.sa_handler = on_crash;
+        sigemptyset(&action.sa_mask);
+        sigaction(number, &action, &real_time_previous[number - SIGRTMIN]);
     }
 }
 

@@ -355,9 +355,9 @@ TEST_F(GameInTerminal, TheErrorBoxIsDrawnOverTheScreenAndAnswered) {
 // Every way out leaves the terminal as it was found: the game's end, Break, a critical error, the
 // signals that end the game in order (interrupt, terminate, hang-up, quit, the user signals, the
 // alarm, power failure, input possible), and those that end it as they would by default (the
-// crashes, the trap, a bad system call, the limits, the profilers' timers, sent with kill). The
-// sanitizers leave the faults they report to the program here: such a signal sent from outside is
-// no fault of the game.
+// crashes, the trap, a bad system call, the limits, the profilers' timers, the real-time signals,
+// sent with kill). The sanitizers leave the faults they report to the program here: such a signal
+// sent from outside is no fault of the game.
 TEST_F(GameInTerminal, EveryWayOutLeavesTheTerminalAsFound) {
     struct WayOut {
         const char* what;
@@ -402,9 +402,9 @@ TEST_F(GameInTerminal, EveryWayOutLeavesTheTerminalAsFound) {
         "TSAN_OPTIONS=\"$TSAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0\" " +
         GAME;
     for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
-                       SIGVTALRM, SIGPROF, SIGSTKFLT})
-        all_ways.push_back(
-            {sigabbrev_np(number), faults_left_alone, send_signal(number), 128 + number});
+                       SIGVTALRM, SIGPROF, SIGSTKFLT, SIGRTMIN, SIGRTMAX})
+        all_ways.push_back({number >= SIGRTMIN ? "a real-time signal" : sigabbrev_np(number),
+                            faults_left_alone, send_signal(number), 128 + number});
     start_pane();
     ASSERT_FALSE(HasFatalFailure());
     for (const WayOut& way : all_ways) {

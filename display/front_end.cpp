@@ -2,6 +2,7 @@
 
 #include "display/frames.h"
 #include "platform/message_box.h"
+#include "platform/text_stream.h"
 #include "platform/threads.h"
 #include "runtime/exits.h"
 #include "runtime/flags.h"
@@ -47,8 +48,9 @@ constexpr int BOX_LOOK_MS = 1000;
 // The end: asked by the ending thread, given by the loop.
 std::atomic<uint8_t> end_asked{0};
 std::atomic<uint32_t> end_given{0};
-// How long the ending thread waits for the loop before the fallback gives the hold back.
-constexpr int END_WAIT_MS = 1000;
+// How long the ending thread waits for the loop before the fallback gives the hold back: the loop
+// answers at once unless a write to a standard output that takes no more holds it.
+constexpr int END_WAIT_MS = 500;
 
 void wake_loop() {
     if (hooks.wake != nullptr) hooks.wake();
@@ -88,6 +90,7 @@ void end_on_loop() {
         return;
     }
     end_asked.store(1);
+    text_stream_end_writes(); // a loop held in a write gives it up
     wake_loop();
     int64_t waited = 0;
     while (end_given.load() == 0 && waited < END_WAIT_MS) {

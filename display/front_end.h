@@ -8,8 +8,9 @@
 //   thread waits for the answer, and a box gives way to the end of the process
 //   (message_box_give_up) as the window's boxes do.
 // - The end: the exit handler, on whichever thread ends the process, has the loop give back what
-//   it holds (the terminal's modes) and stop touching its stream, and waits for it a bounded
-//   time; a loop that does not answer in time is replaced by a fallback that is safe anywhere.
+//   it holds (the terminal's modes) and stop touching its stream, its writes no longer waiting
+//   for a stream that takes no more, and waits for it a bounded time (half a second); a loop that
+//   does not answer in time is replaced by a fallback that is safe anywhere.
 // Such a front end calls front_end_prepare on the main thread before the threads start.
 #pragma once
 

@@ -202,7 +202,9 @@ bool plain_prepare() {
         fputs("empty-streets: the standard streams cannot be used\n", stderr);
         return false;
     }
-    text_stream_catch_signals();
+    // The requests to end only: the suspend key stops the process as it would any other, the
+    // shell taking the terminal back, since the stream needs nothing given back meanwhile.
+    text_stream_catch_signals(TEXT_SIGNAL_END, front_end_request_end);
     loop.utf8 = text_stream_utf8();
     display_set_frame_kind(DISPLAY_CELL_FRAMES);
     keyboard_follow_system_keys(false);

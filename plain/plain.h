@@ -11,7 +11,10 @@
 // No (an OK box takes any line). Lines are read only while the game waits, so that none typed
 // ahead is lost to the game's discarding of keys. The clock runs while a line is awaited: a wait
 // that the game leaves on its own (the time running out at the prompt) is followed by the next.
-// The end of input is the orderly end (at a box: No, or OK).
+// The end of input is the orderly end (at a box: No, or OK), and so are interrupt, terminate and
+// hang-up, even while standard output takes no more (a reader that stopped reading: the writes
+// give up). Every other signal has its default action: the suspend key stops the game, the shell
+// taking the terminal, and fg resumes it.
 #pragma once
 
 // Sets up what the runtime's threads must find before they start: cell frames, a keyboard that

@@ -29,9 +29,10 @@ void platform_set_extended_precision();
 // fault to a thread kept for it (started by the first call) and stops the faulting thread for
 // good, since returning would fault again; that thread calls `handler` with the signal's number,
 // free to show a box. The handler ends the process, and should it return, the process ends with
-// exit code 1. Installing again replaces the handler.
+// exit code 1. Installing again replaces the handler. With POSIX signals the signal sent from
+// outside (kill) is no fault: it goes on with the action it had before the first install.
 void platform_install_fault_handler(void (*handler)(int));
 
 // Ends the process with `code` at once: no static destructors, no atexit handlers. Standard output
-// and standard error are flushed first.
+// and standard error are flushed first, unless they take nothing for a short while.
 [[noreturn]] void platform_exit(int code);

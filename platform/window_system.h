@@ -163,8 +163,9 @@ bool window_system_can_present_part();
 void window_system_present_part(int left, int bottom, int width, int height);
 
 // Whether a window can open here: with X11 whether the display `display_name` (the DISPLAY of the
-// environment when null) answers; on Windows always. For the choice of a front end, before the
-// toolkit starts, which would end the process where no window can open. With X11 the connection
-// that answered stays open for the key state, and a display named here becomes the process's
-// DISPLAY. Call it before any other thread runs.
+// environment when null) answers, its server asked first with a deadline so that a display that
+// takes the connection and never answers holds the start two seconds at most; on Windows always.
+// For the choice of a front end, before the toolkit starts, which would end the process where no
+// window can open. With X11 the connection that answered stays open for the key state, and a
+// display named here becomes the process's DISPLAY. Call it before any other thread runs.
 bool window_system_can_open(const char* display_name);

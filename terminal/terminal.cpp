@@ -145,7 +145,7 @@ void take_keys() {
 
 void take_signals() {
     uint32_t signals = text_stream_take_signals();
-    if (signals & TEXT_SIGNAL_END) request_end();
+    if (signals & (TEXT_SIGNAL_END | TEXT_SIGNAL_OTHER_END)) request_end();
     if (signals & TEXT_SIGNAL_SUSPEND) suspend();
     if (signals & TEXT_SIGNAL_CONTINUED) continued();
     if (signals & TEXT_SIGNAL_RESIZED) follow_size();
@@ -204,7 +204,9 @@ bool terminal_prepare() {
         fputs("empty-streets: the terminal cannot be used\n", stderr);
         return false;
     }
-    text_stream_catch_signals();
+    text_stream_catch_signals(TEXT_SIGNAL_END | TEXT_SIGNAL_OTHER_END | TEXT_SIGNAL_SUSPEND |
+                                  TEXT_SIGNAL_CONTINUED | TEXT_SIGNAL_RESIZED,
+                              front_end_request_end);
     text_stream_utf8(); // takes the locale's character class before the library starts
     if (!terminal_screen_take()) {
         const char* name = getenv("TERM");

@@ -6,7 +6,8 @@
 // terminal's own colours with no colour sent at all when NO_COLOR is set and not empty, and turns
 // the keys the terminal sends into the keys of the keyboard. Its loop on the main thread is the
 // only thread that touches the terminal; on every way out (the end, Break, a critical error, a
-// signal, a crash) the terminal is left as it was found.
+// signal, a crash) the terminal's modes are given back as they were found, even when it takes no
+// more output (a frozen link): the end does not wait for it.
 #pragma once
 
 // Null where the terminal front end can play, else one line that says why it cannot (on a system

@@ -9,7 +9,9 @@
 #include <fpu_control.h>
 #include <malloc.h>
 #include <mutex>
+#include <poll.h>
 #include <semaphore.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -67,6 +69,8 @@ std::atomic<void (*)(int)> fault_handler{nullptr};
 std::atomic<int> fault_signal_number{0};
 sem_t fault_raised;
 std::once_flag fault_thread_started;
+// What the signal did before the handler was installed, for the ones sent from outside.
+struct sigaction fault_previous;
 
 // Waits for a fault and runs the handler, outside any signal handler.
 void fault_thread() {
@@ -77,11 +81,27 @@ void fault_thread() {
 }
 
 // The signal handler: lock-free atomics, sem_post and pause only, each safe in a signal handler.
-void on_fault_signal(int signal_number) {
+// The signal sent by another process (or raised) is no fault of the program: it goes on with the
+// action it had before, raised again (its default ends the process) or handed to its handler.
+void on_fault_signal(int signal_number, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code <= 0) {
+        if (!(fault_previous.sa_flags & SA_SIGINFO) && fault_previous.sa_handler != SIG_DFL &&
+            fault_previous.sa_handler != SIG_IGN) {
+            fault_previous.sa_handler(signal_number);
+            return;
+        }
+        if (fault_previous.sa_handler == SIG_IGN) return;
+        signal(signal_number, SIG_DFL);
+        raise(signal_number);
+        return;
+    }
     fault_signal_number.store(signal_number);
     sem_post(&fault_raised);
     for (;;) pause();
 }
+
+// How long the end waits for a standard stream to take what is left in its buffer.
+constexpr int EXIT_FLUSH_MS = 100;
 
 } // namespace
 
@@ -92,12 +112,22 @@ void platform_install_fault_handler(void (*handler)(int)) {
         std::thread(fault_thread).detach();
     });
     struct sigaction action {};
-    action.sa_handler = on_fault_signal;
+    action.sa_sigaction = on_fault_signal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGFPE, &action, nullptr);
+    struct sigaction previous {};
+    sigaction(SIGFPE, &action, &previous);
+    if (previous.sa_sigaction != on_fault_signal) fault_previous = previous;
 }
 
 void platform_exit(int code) {
+    // What is left in a standard stream's buffer is dropped when the stream takes no more (a
+    // reader that stopped reading, a frozen link): the end does not wait for it.
+    for (FILE* stream : {stdout, stderr}) {
+        if (__fpending(stream) == 0) continue;
+        pollfd out{fileno(stream), POLLOUT, 0};
+        if (poll(&out, 1, EXIT_FLUSH_MS) <= 0 || !(out.revents & POLLOUT)) __fpurge(stream);
+    }
     fflush(nullptr);
     _exit(code);
 }

@@ -14,6 +14,7 @@
 //   converters take.
 // - A part of the back buffer is presented with the GL's sub-buffer copy, where GLX offers one.
 #include "platform/window_system.h"
+#include "platform/linux/display_probe.h"
 #include "platform/linux/key_state_x11.h"
 
 #include "platform/linux/x11_keys.h"
@@ -33,6 +34,10 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// How long the display may take to answer the first word of a connection before the choice of a
+// front end takes it for one that does not answer (the X library's own opening comes on top).
+constexpr int DISPLAY_PROBE_MS = 1500;
 
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
@@ -410,6 +415,8 @@ void window_system_present_part(int left, int bottom, int width, int height) {
 }
 
 bool window_system_can_open(const char* display_name) {
+    // The X library waits without bound for a display that never answers: it is asked first.
+    if (display_probe_silent(display_name, DISPLAY_PROBE_MS)) return false;
     Display* display = XOpenDisplay(display_name);
     if (display == nullptr) return false;
     // A display named on the command line becomes the process's DISPLAY (no other thread runs

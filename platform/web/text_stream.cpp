@@ -29,7 +29,9 @@ bool text_stream_write(const char*, size_t) {
     return false;
 }
 
-void text_stream_catch_signals() {}
+void text_stream_end_writes() {}
+
+void text_stream_catch_signals(uint32_t, void (*)()) {}
 
 uint32_t text_stream_take_signals() {
     return 0;

@@ -123,7 +123,11 @@ bool text_stream_write(const char* bytes, size_t size) {
     return true;
 }
 
-void text_stream_catch_signals() {
+void text_stream_end_writes() {}
+
+// The console's Ctrl+C and close are the only signals a Windows console sends.
+void text_stream_catch_signals(uint32_t events, void (*)()) {
+    if (!(events & TEXT_SIGNAL_END)) return;
     end_signal.seen = end_signal.count.load();
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }

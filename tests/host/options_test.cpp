@@ -1,14 +1,19 @@
 // The program's own options: what options_take takes off the command line, what it leaves for the
 // runtime and the window, and what it decides; then the real program's answers to them, run
 // without any X server (DISPLAY unset), so that a program that tried to open its window would
-// fail instead.
+// fail instead, or with a DISPLAY whose server takes the connection and never answers.
 #include "host/options.h"
 #include "tests/support/child_process.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -218,11 +223,11 @@ struct ProgramRun {
     std::string out;   // standard output
 };
 
-// Runs the real program with `arguments`, without DISPLAY, with EMPTY_STREETS_SCALE set to
-// `environment_scale` (unset when null) and with nothing to read on standard input (it may be the
-// test's terminal).
+// Runs the real program with `arguments`, with DISPLAY set to `display` (unset when null), with
+// EMPTY_STREETS_SCALE set to `environment_scale` (unset when null) and with nothing to read on
+// standard input (it may be the test's terminal).
 ProgramRun run_program(const std::vector<std::string>& arguments,
-                       const char* environment_scale = nullptr) {
+                       const char* environment_scale = nullptr, const char* display = nullptr) {
     ProgramRun run{};
     int out_pipe[2];
     if (pipe(out_pipe) != 0) return run;
@@ -233,7 +238,10 @@ ProgramRun run_program(const std::vector<std::string>& arguments,
         int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
         close(nothing);
-        unsetenv("DISPLAY");
+        if (display)
+            setenv("DISPLAY", display, 1);
+        else
+            unsetenv("DISPLAY");
         if (environment_scale)
             setenv("EMPTY_STREETS_SCALE", environment_scale, 1);
         else
@@ -343,5 +351,93 @@ TEST(ProgramWithOptions, AFrontEndThatCannotPlayHereIsOneLineAndAnExitCode) {
         EXPECT_EQ(run.child.exit_code, c.exit_code);
         EXPECT_EQ(run.child.err, std::string("empty-streets: ") + c.message + "\n");
         EXPECT_EQ(run.out, "");
+    }
+}
+
+namespace {
+
+// A display server that takes every connection and never answers: a socket that listens and is
+// never read (the system takes the connections on its behalf). -1 when none could be made.
+struct SilentDisplay {
+    int fd;
+    std::string name; // the DISPLAY that names it
+};
+
+// Over TCP on this host, at the port of the first free display number from 100.
+SilentDisplay silent_tcp_display() {
+    for (int number = 100; number < 400; ++number) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(6000 + number));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(fd, 16) == 0)
+            return {fd, "127.0.0.1:" + std::to_string(number) + ".0"};
+        close(fd);
+    }
+    return {-1, ""};
+}
+
+// On this machine's own socket of the first free display number from 100 (its abstract name, which
+// leaves the file system alone).
+SilentDisplay silent_local_display() {
+    for (int number = 100; number < 400; ++number) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path + 1, path.data(), path.size());
+        socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd, 16) == 0)
+            return {fd, ":" + std::to_string(number)};
+        close(fd);
+    }
+    return {-1, ""};
+}
+
+} // namespace
+
+// A display that takes the connection and never answers holds the start a bounded time: without
+// a front end named, the program says in its one line that it has no display and no terminal;
+// --window says the display does not answer; --plain plays at once (standard input is empty: the
+// introduction, then the end of input ends the game).
+TEST(ProgramWithOptions, ADisplayThatNeverAnswersHoldsTheStartABoundedTime) {
+    SilentDisplay displays[] = {silent_tcp_display(), silent_local_display()};
+    for (const SilentDisplay& display : displays) {
+        SCOPED_TRACE(display.name);
+        ASSERT_GE(display.fd, 0) << "no free display number";
+        struct SilentCase {
+            std::vector<std::string> arguments;
+            int exit_code;
+            std::string message;
+        };
+        const SilentCase cases[] = {
+            {{},
+             OPTIONS_BAD_EXIT_CODE,
+             "no X display and no terminal to play in; --plain plays on standard input and "
+             "output"},
+            {{"--window"},
+             1,
+             "no window can open: the X display \"" + display.name +
+                 "\" does not answer (try --terminal or --plain)"},
+        };
+        for (const SilentCase& c : cases) {
+            SCOPED_TRACE(c.exit_code);
+            long long started = monotonic_ms();
+            ProgramRun run = run_program(c.arguments, nullptr, display.name.c_str());
+            long long took = run.child.end_ms - started;
+            fprintf(stderr, "ended %lld ms after the start\n", took);
+            ASSERT_TRUE(run.child.exited) << run.child.err;
+            EXPECT_EQ(run.child.exit_code, c.exit_code);
+            EXPECT_EQ(run.child.err, "empty-streets: " + c.message + "\n");
+            EXPECT_LT(took, 5000) << "the check of the display is bounded (2 s, more under the "
+                                     "sanitizers)";
+        }
+        ProgramRun plain = run_program({"--plain"}, nullptr, display.name.c_str());
+        ASSERT_TRUE(plain.child.exited) << plain.child.err;
+        EXPECT_EQ(plain.child.exit_code, 0);
+        EXPECT_NE(plain.out.find("The town lies silent"), std::string::npos) << plain.out;
+        close(display.fd);
     }
 }

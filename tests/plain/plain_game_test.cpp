@@ -1,18 +1,25 @@
 // The real game with --plain through pipes, with no display: a whole game by the shortest way from
 // a script, the end of input on several screens, the time running out while a line is awaited
-// (under an accelerated clock), hostile input, the runtime's message boxes as lines, and the
-// screen's glyphs as UTF-8 or their ASCII stand-ins.
+// (under an accelerated clock), a signal to end while the output takes no more, hostile input,
+// the runtime's message boxes as lines, and the screen's glyphs as UTF-8 or their ASCII
+// stand-ins.
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/plain/support/piped_program.h"
 #include "tests/support/shortest_way.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -96,6 +103,35 @@ class PlainGame : public ::testing::Test {
         ASSERT_TRUE(piped_wait(program, react_ms)) << "still running after the end of input";
         EXPECT_TRUE(program.exited) << "signal " << program.signal;
         EXPECT_EQ(program.exit_code, exit_code);
+    }
+
+    // Waits until the pipe of the program's output holds the same number of bytes for half a
+    // second; that number in `held`.
+    bool wait_until_held(int& held) {
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(react_ms);
+        Clock::time_point same_since = Clock::now();
+        while (Clock::now() < end) {
+            int now = -1;
+            ioctl(program.output, FIONREAD, &now);
+            if (now != held) same_since = Clock::now();
+            held = now;
+            if (held > 0 && Clock::now() - same_since > std::chrono::milliseconds(500)) return true;
+            usleep(20000);
+        }
+        return false;
+    }
+
+    // Reaps the program without reading its output, at most timeout_ms; its status.
+    bool wait_reaped(int* status, int timeout_ms) {
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            if (waitpid(program.pid, status, WNOHANG) == program.pid) {
+                program.pid = 0;
+                return true;
+            }
+            usleep(5000);
+        }
+        return false;
     }
 
     PipedProgram program{};
@@ -256,6 +292,34 @@ TEST_F(PlainGame, MessageBoxesAreLinesAnsweredByALine) {
     ASSERT_FALSE(HasFatalFailure());
     expect_text("Critical Error\nDivision by zero\n[OK]\n");
     end_input_and_expect_exit(1);
+}
+
+// A standard output that takes no more (a reader that stopped reading: a pipe of 4 KiB, full)
+// holds no end: interrupt, terminate and hang-up each end the game in order within a bound.
+TEST_F(PlainGame, ASignalEndsTheGameWhileItsOutputTakesNoMore) {
+    for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sigabbrev_np(number));
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_GE(fcntl(program.output, F_SETPIPE_SZ, 4096), 0);
+        std::string turns = "\n";
+        for (int i = 0; i < 100; ++i) turns += "help\n\n\n"; // two screens of text each
+        ASSERT_EQ(write(program.input, turns.data(), turns.size()), ssize_t(turns.size()));
+        // Until the program is held: what the pipe holds stays the same.
+        int held = -1;
+        ASSERT_TRUE(wait_until_held(held)) << "the output never filled";
+        ASSERT_GT(held, 0);
+
+        Clock::time_point sent = Clock::now();
+        kill(program.pid, number);
+        int status = 0;
+        bool ended = wait_reaped(&status, 5000);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+        fprintf(stderr, "ended %.0f ms after the signal, the output full\n", ms);
+        ASSERT_TRUE(ended) << "still running 5 s after the signal";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        piped_stop(program);
+    }
 }
 
 // The screen's glyphs are written as their Unicode characters in a UTF-8 locale and as ASCII

@@ -1,9 +1,10 @@
 // The real game and key_echo with --terminal in a real terminal, a tmux pane: the first turn's
 // texts and colours, a command and Ctrl+C; the colours of every terminal kind; every key of the
-// tables as a terminal sends it; Ctrl+Z and fg; a terminal too small, then resized; a whole game,
-// and a line on row 25 with the cursor after it, in a terminal of 80 by 24; the runtime's error
-// box; the terminal's own colours with NO_COLOR; every way out leaving the terminal's modes as they
-// were found; and the terminal taken without being asked for where no display opens.
+// tables as a terminal sends it; Ctrl+Z and fg, with --plain too; a terminal too small, then
+// resized; a whole game, and a line on row 25 with the cursor after it, in a terminal of 80 by 24;
+// a transcript; the runtime's error box; the terminal's own colours with NO_COLOR; every way out
+// leaving the terminal's modes as they were found, a frozen terminal's too; and the terminal taken
+// without being asked for where no display opens.
 #include <gtest/gtest.h> // before the X headers, whose None macro it cannot stand
 
 #include "game/texts.h"
@@ -15,11 +16,14 @@
 #include "tests/window/support/key_echo_log.h"
 #include "tests/window/support/wait.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <vector>
 
 namespace {
@@ -29,6 +33,17 @@ constexpr int settle_ms = 300;  // long enough for a screen that should stay to 
 
 std::string quoted(const std::string& path) {
     return "'" + path + "'";
+}
+
+// A process's state as /proc tells it ('T' stopped, 'Z' ended), or 0 when it is gone.
+char process_state(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(file, line);
+    size_t name_end = line.rfind(')');
+    return !file || name_end == std::string::npos || name_end + 2 >= line.size()
+               ? 0
+               : line[name_end + 2];
 }
 
 const std::string GAME = quoted(EMPTY_STREETS_PATH) + " --terminal";
@@ -265,6 +280,32 @@ TEST_F(GameInTerminal, KeysReachTheQueuesAsTheTablesSay) {
     }
     keys({"C-c"});
     EXPECT_EQ(exit_code(), 0);
+}
+
+// With --plain in a terminal, Ctrl+Z stops the game and the shell has the terminal; after fg the
+// next line typed answers the game, and Ctrl+C ends it in order.
+TEST_F(GameInTerminal, CtrlZStopsThePlainGameAndFgGoesOn) {
+    start_pane();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(tmux_run(pane, quoted(EMPTY_STREETS_PATH) + " --plain"));
+    ASSERT_TRUE(pane_shows(IntroductionText.lines[0]));
+    keys({"Enter"});
+    ASSERT_TRUE(pane_shows("Moves: 0"));
+    pid_t game = tmux_program(pane);
+    ASSERT_GT(game, 0);
+    keys({"C-z"});
+    ASSERT_TRUE(pane_shows("Stopped")) << "the shell has the terminal";
+    EXPECT_TRUE(wait_until([&] { return process_state(game) == 'T'; }, react_ms, 20))
+        << "the game is stopped, not only its shell";
+    ASSERT_TRUE(tmux_keys(pane, {"echo shell-answers; fg"}, true));
+    keys({"Enter"});
+    ASSERT_TRUE(pane_shows("shell-answers"));
+    ASSERT_TRUE(tmux_keys(pane, {"look"}, true));
+    keys({"Enter"});
+    ASSERT_TRUE(pane_shows(world_exit_phrase(WORLD_START_LOCATION))) << "the game goes on";
+    keys({"C-c"});
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_EQ(tmux_file(pane, "after"), tmux_file(pane, "before")) << "the terminal's modes";
 }
 
 // Ctrl+Z gives the terminal back to the shell while the game is stopped; fg takes it again and
@@ -529,7 +570,11 @@ TEST_F(GameInTerminal, WithNoColorTheTerminalsOwnColoursAreKept) {
 }
 
 // Every way out leaves the terminal as it was found: the game's end, Break, a critical error, the
-// signals to end (interrupt, terminate, hang-up) and a crash.
+// signals that end the game in order (interrupt, terminate, hang-up, quit, the user signals, the
+// alarm, power failure, input possible), and those that end it as they would by default (the
+// crashes, the trap, a bad system call, the limits, the profilers' timers, the real-time signals,
+// sent with kill). The sanitizers leave the faults they report to the program here: such a signal
+// sent from outside is no fault of the game.
 TEST_F(GameInTerminal, EveryWayOutLeavesTheTerminalAsFound) {
     struct WayOut {
         const char* what;
@@ -566,9 +611,20 @@ TEST_F(GameInTerminal, EveryWayOutLeavesTheTerminalAsFound) {
         {"SIGINT", GAME, send_signal(SIGINT), 0},
         {"a crash (SIGABRT)", GAME, send_signal(SIGABRT), 128 + SIGABRT},
     };
+    std::vector<WayOut> all_ways(std::begin(ways), std::end(ways));
+    for (int number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, SIGIO})
+        all_ways.push_back({sigabbrev_np(number), GAME, send_signal(number), 0});
+    const std::string faults_left_alone =
+        "ASAN_OPTIONS=\"$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0\" "
+        "TSAN_OPTIONS=\"$TSAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0\" " +
+        GAME;
+    for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+                       SIGVTALRM, SIGPROF, SIGSTKFLT, SIGRTMIN, SIGRTMAX})
+        all_ways.push_back({number >= SIGRTMIN ? "a real-time signal" : sigabbrev_np(number),
+                            faults_left_alone, send_signal(number), 128 + number});
     start_pane();
     ASSERT_FALSE(HasFatalFailure());
-    for (const WayOut& way : ways) {
+    for (const WayOut& way : all_ways) {
         SCOPED_TRACE(way.what);
         bool key_first = way.command.find(" key ") != std::string::npos;
         run(way.command,
@@ -583,6 +639,55 @@ TEST_F(GameInTerminal, EveryWayOutLeavesTheTerminalAsFound) {
     }
 }
 
+// A terminal that takes no more output (a frozen link: here the terminal's server is stopped, and
+// the game draws the whole screen again at each new size until its writes are held) holds no end:
+// terminate, hang-up and interrupt each end the game in order within a bound, and the terminal
+// has its modes back (the screen's bytes wait for the link).
+TEST_F(GameInTerminal, ASignalToEndEndsTheGameWhileTheTerminalTakesNoMore) {
+    start_pane();
+    ASSERT_FALSE(HasFatalFailure());
+    pid_t server = pid_t(atoi(tmux_format(pane, "#{pid}").c_str()));
+    ASSERT_GT(server, 0);
+    for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sigabbrev_np(number));
+        run(GAME);
+        ASSERT_FALSE(HasFatalFailure());
+        pid_t game = tmux_program(pane);
+        ASSERT_GT(game, 0);
+        ASSERT_EQ(kill(server, SIGSTOP), 0);
+        auto writing = [&] {
+            std::ifstream file("/proc/" + std::to_string(game) + "/syscall");
+            long call = -1;
+            file >> call;
+            return call == SYS_write;
+        };
+        bool held = wait_until(
+            [&] {
+                kill(game, SIGWINCH);
+                return writing() && (sleep_ms(200), writing());
+            },
+            react_ms, 20);
+        auto sent = std::chrono::steady_clock::now();
+        kill(game, number);
+        bool ended = wait_until(
+            [&] {
+                char state = process_state(game);
+                return state == 0 || state == 'Z';
+            },
+            react_ms, 5);
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                .count();
+        kill(server, SIGCONT);
+        ASSERT_TRUE(held) << "the game's writes were never held";
+        ASSERT_TRUE(ended) << "the game still runs";
+        fprintf(stderr, "ended %.0f ms after the signal, the terminal frozen\n", ms);
+        EXPECT_LT(ms, 5000) << "the end is bounded (1 s, more under the sanitizers)";
+        EXPECT_EQ(exit_code(), 0);
+        EXPECT_EQ(tmux_file(pane, "after"), tmux_file(pane, "before")) << "the terminal's modes";
+    }
+}
+
 // When the terminal goes away (an SSH link drops: here the terminal's server ends), the game is
 // told by its hang-up and ends.
 TEST_F(GameInTerminal, WhenTheTerminalGoesAwayTheGameEnds) {
@@ -593,14 +698,10 @@ TEST_F(GameInTerminal, WhenTheTerminalGoesAwayTheGameEnds) {
     pid_t game = tmux_program(pane);
     ASSERT_GT(game, 0);
     tmux_stop(pane);
-    std::string stat = "/proc/" + std::to_string(game) + "/stat";
     EXPECT_TRUE(wait_until(
         [&] {
-            std::ifstream file(stat);
-            std::string line;
-            std::getline(file, line);
-            size_t name_end = line.rfind(')');
-            return !file || name_end == std::string::npos || line[name_end + 2] == 'Z';
+            char state = process_state(game);
+            return state == 0 || state == 'Z';
         },
         react_ms, 20))
         << "the game still runs";

@@ -12,7 +12,7 @@ shift || true
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-tools/install-deps.sh emscripten nodejs >&2
+tools/install-deps.sh emscripten nodejs librsvg2-bin >&2
 # Debian's emscripten runs some of its tools under node, which finds their modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Empty Streets for the browser on this machine, into build-web/ (or the folder given):
-# installs what is missing (Debian's emscripten and node, which runs its tools and the tests), then
+# installs what is missing (Debian's emscripten and node, which runs its tools and the tests, and
+# rsvg-convert, which draws the page's icons), then
 # builds with emscripten's CMake: the game's page folder, its release zip
 # (empty-streets-<version>-web.zip), the runtime's and the screen's tests for node and the test
 # pages. Extra arguments go to CMake's configure step. The last line printed is the page folder:

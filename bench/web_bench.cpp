@@ -9,6 +9,9 @@
 //   the countdown running and on a waiting screen (the help screen), for the 2D canvas and for
 //   WebGL2, the median of three windows of S seconds; and the same screens of the game in its
 //   window (the whole process), so that a loaded machine shows at least the ratios.
+// - the picture's share of the largest 16:10 box of the visible part of the page, its scale and
+//   whether it is crisp (one canvas pixel a device pixel) or shrunk, on a desktop tab and on a
+//   phone upright and sideways (emulated: size, density, touch);
 // Targets: at most 150 KB gzipped; the first picture within 1.5 s; the prompt at most 10 % of a
 // core; the waiting screen at most 3 %.
 // Usage: web_bench [--seconds=S] [--runs=N] [--page=FOLDER]
@@ -280,6 +283,50 @@ ScreenFigures window_cpu() {
     return figures;
 }
 
+// The picture on each screen: its share of the largest 16:10 box that fits the visible part.
+void screen_figures(PageRun& run) {
+    struct Screen {
+        const char* name;
+        int width, height;
+        double ratio;
+        bool phone;
+    };
+    const Screen screens[] = {
+        {"desktop tab 1280x657, density 1", 1280, 657, 1, false},
+        {"phone upright 390x844, density 3", 390, 844, 3, true},
+        {"phone sideways 844x390, density 3", 844, 390, 3, true},
+    };
+    printf("The picture's share of the largest 16:10 box of the visible page:\n");
+    for (const Screen& s : screens) {
+        if (!browser_start(run.browser)) give_up("no browser: " + run.browser.error);
+        char metrics[200];
+        snprintf(metrics, sizeof metrics,
+                 "{\"width\":%d,\"height\":%d,\"deviceScaleFactor\":%g,\"mobile\":%s}", s.width,
+                 s.height, s.ratio, s.phone ? "true" : "false");
+        if (!browser_cdp(run.browser, "Emulation.setDeviceMetricsOverride", metrics) ||
+            (s.phone && !browser_cdp(run.browser, "Emulation.setTouchEmulationEnabled",
+                                     "{\"enabled\":true,\"maxTouchPoints\":5}")))
+            give_up("no emulation: " + run.browser.error);
+        if (!browser_navigate(run.browser, run.server.address))
+            give_up("no page: " + run.browser.error);
+        if (!page_screen_wait(run.browser, run.screen, introduction_shows, PAGE_START_MS))
+            give_up("the page shows no introduction");
+        std::string text = json_text(browser_script(
+            run.browser, "var c = document.getElementById('screen'), r = c.getBoundingClientRect();"
+                         "var v = visualViewport, box = Math.min(v.width, v.height * 1.6);"
+                         "return [r.width / box * 100, r.width, r.height, c.width / 640,"
+                         "r.width * devicePixelRatio < c.width ? 'shrunk' : 'crisp'].join(' ');"));
+        double share = 0, width = 0, height = 0;
+        int scale = 0;
+        char how[16] = "";
+        sscanf(text.c_str(), "%lf %lf %lf %d %15s", &share, &width, &height, &scale, how);
+        printf("  %-36s %5.1f %% (%.0fx%.0f CSS pixels, scale %d, %s)\n", s.name, share, width,
+               height, scale, how);
+        end_page(run);
+    }
+    fflush(stdout);
+}
+
 const char* verdict(double value, double target) {
     return value <= target ? "" : ", MISSED";
 }
@@ -295,6 +342,7 @@ int main(int argc, char** argv) {
     current_run = &run;
     if (!page_serve(run.server, SERVE_WEB_PATH, options.page, true)) give_up("no page server");
     first_picture_figures(run);
+    screen_figures(run);
     printf("CPU of all the browser's processes, in %% of one core, median of %d windows of "
            "%.1f s:\n",
            WINDOWS, options.measure_ms / 1000.0);

@@ -13,7 +13,8 @@ import sys
 class PageHandler(http.server.SimpleHTTPRequestHandler):
     isolation_headers = True
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      '.js': 'text/javascript', '.wasm': 'application/wasm'}
+                      '.js': 'text/javascript', '.wasm': 'application/wasm',
+                      '.webmanifest': 'application/manifest+json'}
 
     def end_headers(self):
         if self.isolation_headers:

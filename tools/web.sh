@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Empty Streets for the browser on this machine, into build-web/ (or the folder given):
-# installs what is missing (Debian's emscripten and node, which runs its tools and the tests), then
+# installs what is missing (Debian's emscripten and node, which runs its tools and the tests, and
+# rsvg-convert, which draws the page's icons), then
 # builds with emscripten's CMake: the game's page folder, its release zip
 # (empty-streets-<version>-web.zip), the runtime's and the screen's tests for node and the test
 # pages. Extra arguments go to CMake's configure step. The last line printed is the page folder:
@@ -12,7 +13,7 @@ shift || true
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-tools/install-deps.sh emscripten nodejs >&2
+tools/install-deps.sh emscripten nodejs librsvg2-bin >&2
 # Debian's emscripten runs some of its tools under node, which finds their modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 

@@ -6,14 +6,18 @@
 // - There is no close request: closing the tab ends the page with everything in it.
 // - Pause and Break (Ctrl+Pause) reach pause_key; every other key reaches `key`; the characters
 //   of the on-screen keyboard reach `typed`, which types each as a keyboard would.
-// - The canvas's size is the window's: the frame times the scale in device pixels, which the page
-//   lays out centred on black; its picture is the frame's own size, each frame pixel shown as a
-//   block of scale by scale device pixels (image-rendering: pixelated).
+// - The canvas's size is the window's: the frame times the scale, each frame pixel a block of
+//   scale by scale pixels. The page lays it out centred on black in the visible part of the page:
+//   at one canvas pixel a device pixel where it fits, shrunk (smoothed) to the largest box of its
+//   shape where it does not.
 // - The wake-up is a call queued for the page's thread.
-// - The scale: the largest at which the frame fits the page's viewport at its devicePixelRatio; a
-//   change of the viewport's size or density is reported as screen_changed.
-// - Pictures are drawn with a 2D canvas (putImageData of the changed rectangle) or with WebGL2 (a
-//   texture updated with the changed rectangle, drawn as one quad), as the page chooses
+// - The scale: the page's choice (bestScale in index.html), the largest whole number of device
+//   pixels at which the frame fits the visible part of the page when that fills nine tenths of it,
+//   else the next above; a change of the viewport's size or density is reported as
+//   screen_changed.
+// - Pictures are drawn with a 2D canvas (putImageData of the changed rectangle into a canvas of the
+//   frame's size, drawn from there enlarged) or with WebGL2 (a texture updated with the changed
+//   rectangle, drawn as one quad), as the page chooses
 //   (?present=webgl); either keeps the whole picture, so that a part is shown by itself.
 #include "platform/window_system.h"
 
@@ -28,6 +32,7 @@ void web_window_listen();
 void web_window_resize(int width, int height);
 int web_window_viewport_width();
 int web_window_viewport_height();
+int web_window_best_scale(int frame_width, int frame_height);
 void web_window_begin_drawing(int width, int height, int scale);
 void web_window_draw_rect(const uint32_t* pixels, int frame_width, int frame_height, int left,
                           int top, int width, int height);
@@ -193,9 +198,10 @@ int window_system_desktop_scale() {
     return LARGEST_SCALE;
 }
 
+// The scale asked for, at most the page's best for the frame.
 int window_system_scale_that_fits(int scale, int frame_width, int frame_height) {
-    int width = web_window_viewport_width(), height = web_window_viewport_height();
-    while (scale > 1 && (frame_width * scale > width || frame_height * scale > height)) --scale;
+    int best = web_window_best_scale(frame_width, frame_height);
+    if (scale > best) scale = best;
     return scale < 1 ? 1 : scale;
 }
 

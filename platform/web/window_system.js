@@ -40,6 +40,9 @@ var LibraryWebWindow = {
     shown: false,
     pictureWidth: 0,
     pictureHeight: 0,
+    scale: 1,
+    frame: null,
+    frameContext: null,
 
     special: {
       F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
@@ -216,18 +219,11 @@ var LibraryWebWindow = {
       e.preventDefault();
     },
 
-    // The canvas centred on the viewport, on whole device pixels, so that every frame pixel is a
-    // block of whole device pixels.
+    // The page lays the canvas out (index.html): centred in the visible part of the page, at its
+    // own size on whole device pixels where it fits, shrunk to the largest box of its shape where
+    // it does not.
     layOut: function() {
-      var ratio = window.devicePixelRatio || 1;
-      var style = WebWindow.canvas.style;
-      var viewport = document.documentElement;
-      style.width = (WebWindow.width / ratio) + 'px';
-      style.height = (WebWindow.height / ratio) + 'px';
-      style.left = Math.max(0, Math.floor((viewport.clientWidth * ratio - WebWindow.width) / 2)) /
-                   ratio + 'px';
-      style.top = Math.max(0, Math.floor((viewport.clientHeight * ratio - WebWindow.height) / 2)) /
-                  ratio + 'px';
+      Module['layOut'](WebWindow.width, WebWindow.height);
     },
 
     onViewportChanged: function() {
@@ -299,6 +295,8 @@ var LibraryWebWindow = {
       if (document.hidden) WebWindow.releaseAll();
     });
     window.addEventListener('resize', WebWindow.onViewportChanged);
+    if (window.visualViewport)
+      window.visualViewport.addEventListener('resize', WebWindow.onViewportChanged);
     WebWindow.watchDensity();
     WebWindow.canvas.addEventListener('pointerdown', WebWindow.onPointerDown);
     Module['releaseKeys'] = WebWindow.releaseAll;
@@ -323,21 +321,37 @@ var LibraryWebWindow = {
     return Math.floor(document.documentElement.clientHeight * (window.devicePixelRatio || 1));
   },
 
-  // The picture has the frame's own size; the page shows it scaled.
+  web_window_best_scale: function(frameWidth, frameHeight) {
+    return Module['bestScale'](frameWidth, frameHeight);
+  },
+
+  // The canvas's picture is the frame at the scale, width by height pixels. The 2D canvas takes the
+  // frame's pixels into a canvas of the frame's size and draws each changed rectangle from it
+  // enlarged, unsmoothed; WebGL draws the frame's texture over the whole canvas, unfiltered.
   web_window_begin_drawing: function(width, height, scale) {
     var frameWidth = Math.floor(width / scale), frameHeight = Math.floor(height / scale);
     var canvas = WebWindow.canvas;
-    if (WebWindow.pictureWidth == frameWidth && WebWindow.pictureHeight == frameHeight) return;
+    if (canvas.width == width && canvas.height == height && WebWindow.pictureWidth == frameWidth &&
+        WebWindow.pictureHeight == frameHeight)
+      return;
     WebWindow.pictureWidth = frameWidth;
     WebWindow.pictureHeight = frameHeight;
-    canvas.width = frameWidth;
-    canvas.height = frameHeight;
+    WebWindow.scale = scale;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.dataset.scale = scale;
     var gl = WebWindow.gl;
     if (gl) {
-      gl.viewport(0, 0, frameWidth, frameHeight);
+      gl.viewport(0, 0, width, height);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, frameWidth, frameHeight, 0, gl.RGBA,
                     gl.UNSIGNED_BYTE, null);
+      return;
     }
+    var frame = WebWindow.frame || (WebWindow.frame = document.createElement('canvas'));
+    frame.width = frameWidth;
+    frame.height = frameHeight;
+    WebWindow.frameContext = frame.getContext('2d', {alpha: false});
+    WebWindow.context.imageSmoothingEnabled = false;
   },
 
   // The frame's pixels are 0xAARRGGBB in memory order B, G, R, A: the 2D canvas takes them with R
@@ -350,7 +364,7 @@ var LibraryWebWindow = {
                        HEAPU8, pixels + (top * frameWidth + left) * 4);
       return;
     }
-    var image = WebWindow.context.createImageData(width, height);
+    var image = WebWindow.frameContext.createImageData(width, height);
     var out = new Uint32Array(image.data.buffer);
     var o = 0;
     for (var y = 0; y < height; ++y) {
@@ -360,7 +374,10 @@ var LibraryWebWindow = {
         out[o++] = (v & 0x0000FF00) | ((v >>> 16) & 0xFF) | ((v & 0xFF) << 16) | 0xFF000000;
       }
     }
-    WebWindow.context.putImageData(image, left, top);
+    WebWindow.frameContext.putImageData(image, left, top);
+    var n = WebWindow.scale;
+    WebWindow.context.drawImage(WebWindow.frame, left, top, width, height, left * n, top * n,
+                                width * n, height * n);
   },
 
   // The 2D canvas shows what was put into it; WebGL draws the texture, which holds the whole

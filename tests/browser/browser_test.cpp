@@ -4,8 +4,10 @@
 // win, served with the isolation headers and without them (the page's service worker), the keys
 // the browser would take, every row of the keyboard's tables, Pause and Ctrl+Break, a runtime
 // error's box answered Yes and No, a division by zero, the end notice, a key held while the page
-// loses the focus, the scale at device pixel ratios 1 and 2, and text typed on the on-screen
-// keyboard under touch emulation.
+// loses the focus, the picture's box and scale on a desktop tab and on a phone upright and
+// sideways, text typed on the on-screen keyboard under touch emulation, a second visit with the
+// network gone, a load that bypasses the service worker, the app's manifest, and the release zip
+// unpacked onto a plain static host. No test leaves a warning or an error on the page's console.
 //
 // The pages come from the environment (the web build's tests set it): ES_WEB_PAGE, the game's page
 // folder; ES_KEY_ECHO_PAGE, key_echo's; ES_SERVE_WEB, tools/serve-web.py.
@@ -23,7 +25,9 @@
 
 #include <X11/keysym.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,15 @@ int notice_exit_code(const std::string& notice) {
     return at == std::string::npos ? 0 : atoi(notice.c_str() + at + 10);
 }
 
+// The screen the browser emulates: its size in CSS pixels, its density (0: the browser's
+// own), and a phone's viewport and touch.
+struct Device {
+    int width = 1400;
+    int height = 900;
+    double ratio = 0;
+    bool phone = false;
+};
+
 class PageInBrowser : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,26 +67,41 @@ class PageInBrowser : public ::testing::Test {
     }
 
     void TearDown() override {
+        if (!browser.session.empty())
+            for (const std::string& problem : browser_console_problems(browser))
+                ADD_FAILURE() << "the page's console took " << problem;
         browser_stop(browser);
         page_stop(server);
     }
 
     // Serves `folder` and opens it at `query` in a new browser; the device's metrics are set
-    // first when `ratio` is given. Check HasFatalFailure() after it.
+    // first when `device` has a ratio, and `first_script` runs first in every document. Check
+    // HasFatalFailure() after it.
     void open(const std::string& folder, const std::string& query = "", bool headers = true,
-              double ratio = 0, const std::vector<std::string>& flags = {}) {
+              const Device& device = {}, const std::string& first_script = "") {
         ASSERT_TRUE(page_serve(server, environment("ES_SERVE_WEB"), folder, headers))
             << "the page's server did not start";
-        ASSERT_TRUE(browser_start(browser, 1400, 900, flags)) << browser.error;
-        if (ratio > 0) set_metrics(1400, 900, ratio);
+        ASSERT_TRUE(browser_start(browser, 1400, 900)) << browser.error;
+        if (device.ratio > 0) set_metrics(device.width, device.height, device.ratio, device.phone);
+        if (device.phone) {
+            ASSERT_TRUE(browser_cdp(browser, "Emulation.setTouchEmulationEnabled",
+                                    "{\"enabled\":true,\"maxTouchPoints\":5}"))
+                << browser.error;
+        }
+        if (!first_script.empty()) {
+            ASSERT_TRUE(browser_cdp(browser, "Page.addScriptToEvaluateOnNewDocument",
+                                    "{\"source\":" + json_quote(first_script) + "}"))
+                << browser.error;
+        }
         ASSERT_TRUE(browser_navigate(browser, server.address + query)) << browser.error;
     }
 
-    void set_metrics(int width, int height, double ratio) {
-        ASSERT_TRUE(browser_cdp(
-            browser, "Emulation.setDeviceMetricsOverride",
-            "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
-                ",\"deviceScaleFactor\":" + std::to_string(ratio) + ",\"mobile\":false}"))
+    void set_metrics(int width, int height, double ratio, bool mobile = false) {
+        ASSERT_TRUE(browser_cdp(browser, "Emulation.setDeviceMetricsOverride",
+                                "{\"width\":" + std::to_string(width) +
+                                    ",\"height\":" + std::to_string(height) +
+                                    ",\"deviceScaleFactor\":" + std::to_string(ratio) +
+                                    ",\"mobile\":" + (mobile ? "true" : "false") + "}"))
             << browser.error;
     }
 
@@ -86,6 +114,37 @@ class PageInBrowser : public ::testing::Test {
     }
 
     std::string script(const std::string& body) { return json_text(browser_script(browser, body)); }
+
+    // Where the canvas stands, in CSS pixels, and its picture's size.
+    struct PictureBox {
+        double left = 0, top = 0, width = 0, height = 0;
+        int pixels_width = 0, pixels_height = 0, scale = 0;
+        double visible_width = 0, visible_height = 0, ratio = 1;
+        std::string rendering, first, final;
+        bool note_shown = false;
+        double note_bottom = 0;
+    };
+
+    PictureBox picture_box() {
+        PictureBox box;
+        std::string text = script(
+            "var c = document.getElementById('screen'), r = c.getBoundingClientRect();"
+            "var n = document.getElementById('turn'), v = visualViewport;"
+            "return [r.left, r.top, r.width, r.height, c.width, c.height, v.width, v.height,"
+            "devicePixelRatio, n && !n.hidden ? 1 : 0, n ? n.getBoundingClientRect().bottom : 0,"
+            "getComputedStyle(c).imageRendering, window.firstBox, r.width + 'x' + r.height]"
+            ".join(' ');");
+        std::istringstream in(text);
+        int note = 0;
+        in >> box.left >> box.top >> box.width >> box.height >> box.pixels_width >>
+            box.pixels_height >> box.visible_width >> box.visible_height >> box.ratio >> note >>
+            box.note_bottom >> box.rendering >> box.first >> box.final;
+        box.note_shown = note != 0;
+        box.scale = box.pixels_width / 640;
+        if (box.pixels_width != box.scale * 640 || box.pixels_height != box.scale * 400)
+            box.scale = 0;
+        return box;
+    }
 
     // Waits for the page's end notice; its exit code, or -1 when none came.
     int wait_for_end() {
@@ -108,13 +167,37 @@ class PageInBrowser : public ::testing::Test {
 
 class GameInBrowser : public PageInBrowser {
   protected:
-    void start_game(const std::string& query = "", bool headers = true) {
-        open(environment("ES_WEB_PAGE"), query, headers);
+    void start_game(const std::string& query = "", bool headers = true,
+                    const std::string& folder = environment("ES_WEB_PAGE")) {
+        open(folder, query, headers);
         ASSERT_FALSE(HasFatalFailure());
+        wait_introduction();
+    }
+
+    void wait_introduction() {
         ASSERT_TRUE(wait_screen(
             [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; },
             start_ms))
-            << "no introduction: " << screen.error << " / " << row_text(screen, 3);
+            << "no introduction: " << screen.error << " / " << row_text(screen, 3) << " / "
+            << page_notice(browser);
+    }
+
+    // The first turn, one move east, and its turn screen.
+    void play_a_move() {
+        begin_play();
+        ASSERT_FALSE(HasFatalFailure());
+        command("e");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(turn_shows(1));
+        EXPECT_TRUE(turn_screen_is(screen, 2, 1));
+    }
+
+    bool controlled() {
+        return wait_until(
+            [&] {
+                return script("return String(!!navigator.serviceWorker.controller);") == "true";
+            },
+            start_ms, 50);
     }
 
     void begin_play() {
@@ -200,12 +283,107 @@ TEST_F(GameInBrowser, ServedWithoutTheHeadersThePageIsolatesItselfAndPlays) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(script("return String(crossOriginIsolated);"), "true");
     EXPECT_EQ(script("return String(!!navigator.serviceWorker.controller);"), "true");
-    begin_play();
+    play_a_move();
+}
+
+// After a first visit the page plays with the network gone (the browser offline, the server
+// stopped): the service worker serves the page's files from its cache, isolated.
+TEST_F(GameInBrowser, ASecondVisitPlaysWithTheNetworkGone) {
+    start_game();
     ASSERT_FALSE(HasFatalFailure());
-    command("e");
+    ASSERT_TRUE(controlled()) << "no service worker took the page";
+    std::string address = server.address;
+    page_stop(server);
+    ASSERT_TRUE(browser_cdp(browser, "Network.enable", "{}")) << browser.error;
+    ASSERT_TRUE(browser_cdp(browser, "Network.emulateNetworkConditions",
+                            "{\"offline\":true,\"latency\":0,\"downloadThroughput\":-1,"
+                            "\"uploadThroughput\":-1}"))
+        << browser.error;
+    ASSERT_TRUE(browser_navigate(browser, address)) << browser.error;
+    wait_introduction();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(turn_shows(1));
-    EXPECT_TRUE(turn_screen_is(screen, 2, 1));
+    EXPECT_EQ(script("return String(crossOriginIsolated);"), "true");
+    play_a_move();
+}
+
+// A load that bypasses the service worker on a host without the isolation headers: a reload
+// that ignores the cache (Ctrl+Shift+R) loads once more under the worker and plays; where the
+// browser bypasses the worker for good, a notice tells what happened and what to do.
+TEST_F(GameInBrowser, ALoadThatBypassesTheServiceWorkerRecoversOrSaysWhatToDo) {
+    for (bool for_good : {false, true}) {
+        SCOPED_TRACE(for_good ? "bypassed for good" : "reloaded ignoring the cache");
+        start_game("", false);
+        ASSERT_FALSE(HasFatalFailure());
+        script("window.theFirstLoad = true; return '';");
+        if (for_good) {
+            ASSERT_TRUE(browser_cdp(browser, "Network.enable", "{}")) << browser.error;
+            ASSERT_TRUE(browser_cdp(browser, "Network.setBypassServiceWorker", "{\"bypass\":true}"))
+                << browser.error;
+            ASSERT_TRUE(browser_navigate(browser, server.address)) << browser.error;
+            std::string notice;
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    notice = page_notice(browser);
+                    return !notice.empty();
+                },
+                start_ms, 50))
+                << "a black page";
+            EXPECT_NE(notice.find("cross-origin isolated, and it is not"), std::string::npos)
+                << notice;
+            EXPECT_NE(notice.find("Reload the page"), std::string::npos) << notice;
+        } else {
+            ASSERT_TRUE(browser_cdp(browser, "Page.reload", "{\"ignoreCache\":true}"))
+                << browser.error;
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return script("return String(!window.theFirstLoad && crossOriginIsolated);") ==
+                           "true";
+                },
+                start_ms, 50))
+                << page_notice(browser);
+            wait_introduction();
+            ASSERT_FALSE(HasFatalFailure());
+            play_a_move();
+        }
+        TearDown();
+    }
+}
+
+// The page installs as an app: its manifest reads without errors and names the game, its icons
+// and its way of showing; the browser finds nothing that stops the install.
+TEST_F(GameInBrowser, ThePageInstallsAsAnApp) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(controlled());
+    std::string manifest = browser_cdp_result(browser, "Page.getAppManifest", "{}");
+    EXPECT_EQ(json_member(manifest, "errors"), "[]") << manifest;
+    std::string data = json_text(json_member(manifest, "data"));
+    for (const char* part : {"\"Empty Streets\"", "icon-192.png", "icon-512.png", "standalone"})
+        EXPECT_NE(data.find(part), std::string::npos) << part << " in " << data;
+    std::string errors;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            errors = json_member(browser_cdp_result(browser, "Page.getInstallabilityErrors", "{}"),
+                                 "installabilityErrors");
+            return errors == "[]";
+        },
+        react_ms, 200))
+        << errors;
+}
+
+// The release zip, unpacked onto a static host that sends no isolation headers: index.html at its
+// root, and the game plays.
+TEST_F(GameInBrowser, TheReleaseZipPlaysUnpackedOntoAStaticHost) {
+    std::string zip = environment("ES_WEB_ZIP");
+    if (zip.empty()) GTEST_SKIP() << "no release zip: ES_WEB_ZIP names it";
+    char folder[] = "/tmp/es-web-zip-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string unpack = "python3 -m zipfile -e '" + zip + "' " + folder;
+    ASSERT_EQ(system(unpack.c_str()), 0) << unpack;
+    start_game("", false, folder);
+    if (!HasFatalFailure()) play_a_move();
+    std::string remove = std::string("rm -rf ") + folder;
+    EXPECT_EQ(system(remove.c_str()), 0);
 }
 
 // The keys a browser would take for itself reach the game: the page neither reloads (F5, Ctrl+R),
@@ -264,54 +442,68 @@ TEST_F(GameInBrowser, PauseHoldsTheGameUntilAKeyAndCtrlBreakEndsIt) {
     EXPECT_EQ(wait_for_end(), 0);
 }
 
-// The scale: each frame pixel an N by N block of device pixels, N the largest at which the
-// frame fits the viewport at the device pixel ratio, found again when the viewport changes;
-// ?scale=N asks for N. The canvas shows the frame at whole device pixels, unblurred.
-TEST_F(GameInBrowser, TheScaleIsTheLargestThatFitsTheViewportAtTheDevicePixelRatio) {
-    struct Case {
-        double ratio;
-        std::string query;
+// The picture on each screen: the largest 16:10 box that fits the visible part of the page, at
+// least nine tenths of it across or down. The canvas's picture is the frame at a whole-number
+// scale, shown at one pixel a device pixel, on whole device pixels and unblurred, where it fits;
+// else at the next scale above, shrunk smoothly to the box. Its box is set before the program
+// runs. Upright, a note to turn the device stands above the picture, never over it. ?scale=N asks
+// for N; a smaller viewport takes a smaller scale.
+TEST_F(GameInBrowser, ThePictureFillsTheLargest16By10BoxOnEachScreen) {
+    struct Screen {
+        const char* name;
+        Device device;
+        const char* query;
         int scale;
     };
-    const Case cases[] = {{1, "", 2}, {2, "", 4}, {2, "?scale=1", 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + " " + c.query);
-        open(environment("ES_WEB_PAGE"), c.query, true, c.ratio);
+    const Screen screens[] = {
+        {"desktop tab", {1280, 657, 1, false}, "", 2},
+        {"phone upright", {390, 844, 3, true}, "", 2},
+        {"phone sideways", {844, 390, 3, true}, "", 3},
+        {"large window", {1400, 900, 1, false}, "", 2},
+        {"large window, density 2", {1400, 900, 2, false}, "", 4},
+        {"large window, density 2, ?scale=1", {1400, 900, 2, false}, "?scale=1", 1},
+    };
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.name);
+        open(environment("ES_WEB_PAGE"), s.query, true, s.device,
+             "addEventListener('DOMContentLoaded', function() {"
+             "var r = document.getElementById('screen').getBoundingClientRect();"
+             "window.firstBox = r.width + 'x' + r.height; });");
         ASSERT_FALSE(HasFatalFailure());
-        auto device_size = [&] {
-            return script("var r = document.getElementById('screen').getBoundingClientRect();"
-                          "var d = devicePixelRatio;"
-                          "return [r.width * d, r.height * d, r.left * d, r.top * d].join(' ');");
-        };
-        std::string want = std::to_string(640 * c.scale) + " " + std::to_string(400 * c.scale);
-        std::string size;
-        EXPECT_TRUE(wait_until(
-            [&] {
-                size = device_size();
-                return size.rfind(want + " ", 0) == 0;
-            },
-            start_ms, 50))
-            << "the canvas takes " << size << " device pixels, expected " << want;
-        double left = 0, top = 0;
-        sscanf(size.c_str(), "%*f %*f %lf %lf", &left, &top);
-        EXPECT_EQ(left, std::floor(left)) << "not on a whole device pixel";
-        EXPECT_EQ(top, std::floor(top)) << "not on a whole device pixel";
-        EXPECT_EQ(script("return getComputedStyle(document.getElementById('screen'))"
-                         ".imageRendering;"),
-                  "pixelated");
-        EXPECT_TRUE(wait_screen(
-            [](const TextScreen& s) { return row_text(s, 3) == IntroductionText.lines[0]; },
-            start_ms));
-        if (c.query.empty() && c.ratio == 1) {
+        wait_introduction();
+        ASSERT_FALSE(HasFatalFailure());
+        PictureBox box = picture_box();
+        double box_width = std::min(box.visible_width, box.visible_height * 1.6);
+        double share = box.width / box_width;
+        printf("%-36s scale %d, the picture %.1fx%.1f of %.0fx%.0f: %.1f %% of the box\n", s.name,
+               box.scale, box.width, box.height, box.visible_width, box.visible_height,
+               share * 100);
+        if (std::string(s.query).find("scale") == std::string::npos) {
+            EXPECT_GE(share, 0.9);
+        }
+        EXPECT_LE(share, 1.0001);
+        EXPECT_NEAR(box.width * 10, box.height * 16, 1);
+        EXPECT_EQ(box.scale, s.scale);
+        EXPECT_EQ(box.first, box.final) << "the canvas changed its box after the first paint";
+        bool fits = box.pixels_width <= box_width * box.ratio + 0.5;
+        if (fits) {
+            EXPECT_EQ(box.width * box.ratio, box.pixels_width) << "not one pixel a device pixel";
+            EXPECT_EQ(box.left * box.ratio, std::floor(box.left * box.ratio));
+            EXPECT_EQ(box.top * box.ratio, std::floor(box.top * box.ratio));
+            EXPECT_EQ(box.rendering, "pixelated");
+        } else {
+            EXPECT_LT(box.width * box.ratio, box.pixels_width);
+            EXPECT_EQ(box.rendering, "auto");
+        }
+        bool upright = s.device.phone && s.device.height > s.device.width;
+        EXPECT_EQ(box.note_shown, upright);
+        if (box.note_shown) {
+            EXPECT_LE(box.note_bottom, box.top) << "the note covers the picture";
+        }
+        if (std::string(s.name) == "large window") {
             set_metrics(700, 500, 1);
-            want = "640 400";
-            EXPECT_TRUE(wait_until(
-                [&] {
-                    size = device_size();
-                    return size.rfind(want + " ", 0) == 0;
-                },
-                react_ms, 50))
-                << "after the viewport shrank the canvas takes " << size;
+            EXPECT_TRUE(wait_until([&] { return picture_box().pixels_width == 640; }, react_ms, 50))
+                << "after the viewport shrank the canvas has " << picture_box().pixels_width;
         }
         TearDown();
     }

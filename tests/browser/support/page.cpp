@@ -19,17 +19,20 @@ namespace {
 
 constexpr int STOP_GRACE_MS = 2000;
 
-// The canvas copied into a 2D canvas of its size (a WebGL canvas keeps its picture for this) and
-// sent small: "width height colour,colour,...;" and then the pixels row by row as runs, each a
-// letter for the colour's place in the list (A for the first) and the run's length.
+// The canvas copied into a 2D canvas of the frame's size, one pixel of each scale by scale block
+// (a WebGL canvas keeps its picture for this), and sent small: "width height colour,colour,...;"
+// and then the pixels row by row as runs, each a letter for the colour's place in the list (A for
+// the first) and the run's length.
 constexpr char CAPTURE_SCRIPT[] = R"(
 var c = document.getElementById('screen');
 if (!c || !window.Module || !Module.calledRun || !c.width) return '';
+var n = +c.dataset.scale || 1;
 var t = document.createElement('canvas');
-t.width = c.width;
-t.height = c.height;
+t.width = Math.floor(c.width / n);
+t.height = Math.floor(c.height / n);
 var x = t.getContext('2d');
-x.drawImage(c, 0, 0);
+x.imageSmoothingEnabled = false;
+x.drawImage(c, 0, 0, t.width * n, t.height * n, 0, 0, t.width, t.height);
 var d = new Uint32Array(x.getImageData(0, 0, t.width, t.height).data.buffer);
 var colours = [], index = new Map(), runs = [], last = -1, length = 0;
 for (var i = 0; i < d.length; ++i) {

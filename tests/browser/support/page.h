@@ -22,7 +22,8 @@ bool page_serve(PageServer& server, const std::string& server_script, const std:
                 bool isolation_headers, int timeout_ms = 10000);
 void page_stop(PageServer& server);
 
-// The canvas's pixels at its own size (the frame's); false while the page has none.
+// The canvas's picture at the frame's size (a pixel of each block of the scale); false while the
+// page has none.
 bool page_capture(Browser& browser, WindowCapture& capture);
 
 // Reads the canvas until it reads as an 80x25 text screen for which `ready` holds, at most

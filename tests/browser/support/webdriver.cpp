@@ -304,6 +304,7 @@ bool browser_start(Browser& browser, int width, int height,
     args += json_quote("--user-data-dir=" + browser.user_data_dir) + "," +
             json_quote("--window-size=" + std::to_string(width) + "," + std::to_string(height));
     std::string capabilities = "{\"capabilities\":{\"alwaysMatch\":{\"browserName\":\"chrome\","
+                               "\"goog:loggingPrefs\":{\"browser\":\"ALL\"},"
                                "\"goog:chromeOptions\":{\"binary\":" +
                                json_quote(CHROMIUM) + ",\"args\":[" + args + "]}}}}";
     std::string answer = http_request(browser, "POST", "/session", capabilities, timeout_ms);
@@ -359,9 +360,27 @@ std::string browser_script(Browser& browser, const std::string& script) {
 }
 
 bool browser_cdp(Browser& browser, const std::string& command, const std::string& params) {
-    return !browser_command(browser, "POST", "/goog/cdp/execute",
-                            "{\"cmd\":" + json_quote(command) + ",\"params\":" + params + "}")
-                .empty();
+    return !browser_cdp_result(browser, command, params).empty();
+}
+
+std::string browser_cdp_result(Browser& browser, const std::string& command,
+                               const std::string& params) {
+    return browser_command(browser, "POST", "/goog/cdp/execute",
+                           "{\"cmd\":" + json_quote(command) + ",\"params\":" + params + "}");
+}
+
+std::vector<std::string> browser_console_problems(Browser& browser) {
+    std::vector<std::string> problems;
+    std::string entries = browser_command(browser, "POST", "/se/log", "{\"type\":\"browser\"}");
+    // Each entry an object with its level and message; the messages' own braces are in strings.
+    for (size_t at = entries.find('{'); at != std::string::npos;
+         at = entries.find('{', skip_value(entries, at))) {
+        std::string entry = entries.substr(at, skip_value(entries, at) - at);
+        std::string level = json_text(json_member(entry, "level"));
+        if (level == "WARNING" || level == "SEVERE")
+            problems.push_back(level + ": " + json_text(json_member(entry, "message")));
+    }
+    return problems;
 }
 
 // ---- Keys ------------------------------------------------------------------------------------

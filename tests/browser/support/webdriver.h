@@ -53,6 +53,13 @@ std::string browser_script(Browser& browser, const std::string& script);
 // A command of the browser's own protocol (Emulation.setDeviceMetricsOverride, Input.insertText...)
 // with its parameters as a JSON object; false on failure.
 bool browser_cdp(Browser& browser, const std::string& command, const std::string& params);
+// The same command's result as JSON text, or "" on failure.
+std::string browser_cdp_result(Browser& browser, const std::string& command,
+                               const std::string& params);
+
+// The warnings and errors the page's console took since the last call (or the start), each as
+// "LEVEL: message": the browser log, which the session keeps (goog:loggingPrefs).
+std::vector<std::string> browser_console_problems(Browser& browser);
 
 // ---- Keys ------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "screen/images.h"
 #include "screen/text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -15,13 +16,16 @@
 
 namespace {
 
-// The file, opened before the threads start; writes from the program thread, a box's thread and
-// the plain front end's loop take their turns.
+// The file and the reader, set before the threads start; writes from the program thread, a box's
+// thread and the plain front end's loop take their turns.
 struct TranscriptFile {
     std::mutex turn;
     FILE* file;
+    TranscriptReader reader;
+    TranscriptReader status_reader;
+    std::string status; // given last; program thread only
 };
-TranscriptFile transcript = {{}, nullptr};
+TranscriptFile transcript = {{}, nullptr, nullptr, nullptr, {}};
 
 // What the transcript follows the waits with: the lines written last and the shown message box.
 // Program thread only, except shown_box, set before the threads start.
@@ -30,15 +34,17 @@ struct TranscriptWaits {
     WrittenLines written;
     bool prompt_written;       // the last wait written was the command prompt
     uint32_t enters_at_prompt; // key_enter_presses when it was written
+    bool following;            // the transcript follows the waits
+    std::string command;       // the command given since the last wait, as its line stood
     MessageBoxFunction shown_box;
     std::vector<uint8_t> cells;
 };
-TranscriptWaits waits = {false, {{}, 0, false}, false, 0, nullptr, {}};
+TranscriptWaits waits = {false, {{}, 0, false}, false, 0, false, {}, nullptr, {}};
 
-// Writes the lines the display page adds since the screen written last.
-void write_page() {
+// The display page's lines; none while there is no page.
+std::vector<std::string> page_lines() {
     const ImageRecord* page = display_page.record.load();
-    if (page == nullptr || page->data == nullptr || page->row_marks == nullptr) return;
+    if (page == nullptr || page->data == nullptr || page->row_marks == nullptr) return {};
     size_t bytes = size_t(page->width) * page->height * 2;
     waits.cells.resize(bytes);
     shared_read_cells(waits.cells.data(), page->data, bytes);
@@ -46,20 +52,34 @@ void write_page() {
     for (size_t row = 0; row < marks.size(); ++row)
         marks[row] = shared_load_byte(page->row_marks + row);
     ScreenCells screen = {waits.cells.data(), marks.data(), page->width, page->height};
-    std::string text = wait_lines_new(waits.written, wait_lines_of_cells(screen, waits.utf8),
-                                      scr_clear_count.load());
-    transcript_write(text);
+    return wait_lines_of_cells(screen, waits.utf8);
+}
+
+// The screen's last line that is not blank: at the prompt, the command as typed so far.
+std::string newest_line(const std::vector<std::string>& lines) {
+    for (size_t i = lines.size(); i > 0; --i)
+        if (!lines[i - 1].empty()) return lines[i - 1];
+    return "";
 }
 
 // On the program thread, as it begins to wait. The command editor tells a wait at every key
-// typed into the prompt: only the first after an Enter is written.
+// typed into the prompt: only the first after an Enter is written. The command given there
+// (transcript_command_given) is written first, unless it was already, so that it stands in the
+// transcript even when its answer clears the screen.
 void on_player_wait(int32_t wait, uint32_t) {
     uint32_t enters = key_enter_presses.load();
     if (wait == PLAYER_WAIT_PROMPT && waits.prompt_written && enters == waits.enters_at_prompt)
         return;
+    std::vector<std::string>& written = waits.written.lines;
+    if (!waits.command.empty() &&
+        std::find(written.begin(), written.end(), waits.command) == written.end()) {
+        transcript_write(waits.command + "\n");
+        written.push_back(waits.command); // not written again while it stands on the screen
+    }
+    waits.command.clear();
     waits.prompt_written = wait == PLAYER_WAIT_PROMPT;
     waits.enters_at_prompt = enters;
-    write_page();
+    transcript_write(wait_lines_new(waits.written, page_lines(), scr_clear_count.load()));
 }
 
 int box_with_transcript(const char* text, const char* caption, int buttons, bool system_modal) {
@@ -74,21 +94,43 @@ bool transcript_open(const char* path) {
     return transcript.file != nullptr;
 }
 
+void transcript_set_reader(TranscriptReader reader) {
+    transcript.reader = reader;
+}
+
+void transcript_set_status_reader(TranscriptReader reader) {
+    transcript.status_reader = reader;
+}
+
+void transcript_status(const std::string& text) {
+    if (transcript.status_reader == nullptr || text == transcript.status) return;
+    transcript.status = text;
+    transcript.status_reader(text.data(), text.size());
+}
+
 bool transcript_on() {
-    return transcript.file != nullptr;
+    return transcript.file != nullptr || transcript.reader != nullptr;
 }
 
 void transcript_write(const std::string& text) {
-    if (transcript.file == nullptr || text.empty()) return;
+    if (!transcript_on() || text.empty()) return;
     std::lock_guard<std::mutex> guard(transcript.turn);
-    fwrite(text.data(), 1, text.size(), transcript.file);
-    fflush(transcript.file);
+    if (transcript.file != nullptr) {
+        fwrite(text.data(), 1, text.size(), transcript.file);
+        fflush(transcript.file);
+    }
+    if (transcript.reader != nullptr) transcript.reader(text.data(), text.size());
 }
 
 void transcript_follow_waits(bool utf8) {
-    if (transcript.file == nullptr) return;
+    if (!transcript_on()) return;
     waits.utf8 = utf8;
+    waits.following = true;
     waits.shown_box = message_box;
     message_box = box_with_transcript;
     rt_set_player_wait_handler(on_player_wait);
+}
+
+void transcript_command_given() {
+    if (waits.following) waits.command = newest_line(page_lines());
 }

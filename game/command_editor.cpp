@@ -2,6 +2,7 @@
 
 #include "display/frames.h"
 #include "display/keyboard.h"
+#include "display/transcript.h"
 #include "game/screens.h"
 #include "game/script.h"
 #include "game/state.h"
@@ -11,6 +12,8 @@
 #include "screen/images.h"
 #include "screen/pages.h"
 #include "screen/text.h"
+
+#include <string>
 
 namespace {
 
@@ -34,6 +37,16 @@ void flush_keys(uint32_t mark) {
         more = key_inkey()->len != 0;
         script_end_statement(mark, STATEMENTS);
     }
+}
+
+// The time left, in whole minutes and seconds ("9:05"), as the game's status for a reader that
+// shows it apart from the game's lines (display/transcript.h).
+void tell_time_left(long double left) {
+    int64_t whole = left > 0 ? int64_t(left) : 0;
+    std::string seconds = std::to_string(whole % 60);
+    std::string text =
+        "Time left " + std::to_string(whole / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
+    transcript_status(text);
 }
 
 } // namespace
@@ -62,6 +75,7 @@ void print_countdown(long double left) {
     dstr_free(seconds_text);
     dstr_free(minutes_text);
     script_leave_routine(scope);
+    tell_time_left(left);
 }
 
 DynString* get_command() {
@@ -96,6 +110,7 @@ DynString* get_command() {
         display_now();
         script_end_statement(mark, STATEMENTS);
     }
+    transcript_command_given();
     display_auto();
     script_end_statement(mark, STATEMENTS);
     script_leave_routine(scope);

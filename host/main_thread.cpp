@@ -7,6 +7,7 @@
 #include "display/transcript.h"
 #include "plain/plain.h"
 #include "platform/text_stream.h"
+#include "platform/window_system.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
 
@@ -70,6 +71,10 @@ int play_in_window(const ProgramOptions& options, int argc, char** argv, Program
         return say(FRONT_END_MISSING_EXIT_CODE, no_window(options));
     window_prepare();
     window_set_requested_scale(options.scale);
+    // Where the window system reads the game's text to assistive technology (a browser page), the
+    // transcript hands it the lines a wait adds, with a file or without one, and the game's status.
+    transcript_set_reader(window_system_text_reader());
+    transcript_set_status_reader(window_system_status_reader());
     transcript_follow_waits(text_stream_utf8());
     rt_start(argc, argv, routine);
     window_run(argc, argv);

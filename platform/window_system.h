@@ -29,6 +29,7 @@
 
 #include "platform/window_keys.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct WindowSystemHandlers {
@@ -169,3 +170,14 @@ void window_system_present_part(int left, int bottom, int width, int height);
 // window can open. With X11 the connection that answered stays open for the key state, and a
 // display named here becomes the process's DISPLAY. Call it before any other thread runs.
 bool window_system_can_open(const char* display_name);
+
+// Where the window system gives the game's text to the player's assistive technology (in a
+// browser page, its log for screen readers): a function that takes each piece of the text the
+// transcript writes (display/transcript.h), from any thread; null where there is none (the
+// desktop's window, whose players use --plain or a transcript).
+using WindowTextReader = void (*)(const char* text, size_t size);
+WindowTextReader window_system_text_reader();
+
+// Where it gives the game's status (the time left) to assistive technology, to be shown without
+// being read out at every change; null where there is none.
+WindowTextReader window_system_status_reader();

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, playing and testing Empty Streets need, and only
 # those that are missing: a machine that has them all pays one dpkg query and nothing more.
 # Packages named as arguments are installed the same way, beside the list (tools/windows.sh adds
-# its own).
+# its own). Then, once, the browser tests' accessibility checker from npm (tests/browser).
 set -euo pipefail
 
 packages=(
@@ -21,6 +21,17 @@ packages=(
   dpkg-dev desktop-file-utils appstream lintian    # the Debian package and its checks
   "$@"
 )
+# npm, which installs the browser tests' accessibility checker (below), where node came without it.
+command -v npm >/dev/null || packages+=(npm)
+
+# axe-core, the accessibility checker that the browser tests load into the page, as
+# tests/browser/package-lock.json pins it, once.
+browser_checker() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+  [ -f "$dir/node_modules/axe-core/axe.min.js" ] && return 0
+  npm ci --prefix "$dir" --no-audit --no-fund >&2
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,7 +39,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  browser_checker
+  exit 0
+fi
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -38,3 +52,4 @@ export DEBIAN_FRONTEND=noninteractive
 # Another install running on the machine holds dpkg's lock: wait for it rather than fail.
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 \
     "${missing[@]}" </dev/null
+browser_checker

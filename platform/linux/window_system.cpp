@@ -426,3 +426,12 @@ bool window_system_can_open(const char* display_name) {
     key_state_take_display(display);
     return true;
 }
+
+// The desktop's window gives no text to assistive technology.
+WindowTextReader window_system_text_reader() {
+    return nullptr;
+}
+
+WindowTextReader window_system_status_reader() {
+    return nullptr;
+}

@@ -19,8 +19,7 @@ var LibraryWebMessageBox = {
       WebMessageBox.dialog = null;
       Module['messageBoxOpen'] = false;
       dialog.remove();
-      var canvas = Module['canvas'] || document.getElementById('screen');
-      if (canvas) canvas.focus({preventScroll: true});
+      if (Module['focusKeys']) Module['focusKeys']();
     },
 
     build: function(text, caption, yesNo) {

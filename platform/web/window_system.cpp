@@ -19,11 +19,15 @@
 //   frame's size, drawn from there enlarged) or with WebGL2 (a texture updated with the changed
 //   rectangle, drawn as one quad), as the page chooses
 //   (?present=webgl); either keeps the whole picture, so that a part is shown by itself.
+// - The game's text (the transcript's lines) is handed to the page on the page's thread, in the
+//   order written, for its log that assistive technology reads.
 #include "platform/window_system.h"
 
 #include <atomic>
 #include <emscripten.h>
 #include <emscripten/threading.h>
+#include <mutex>
+#include <string>
 
 extern "C" {
 // window_system.js, on the page's thread.
@@ -37,6 +41,8 @@ void web_window_begin_drawing(int width, int height, int scale);
 void web_window_draw_rect(const uint32_t* pixels, int frame_width, int frame_height, int left,
                           int top, int width, int height);
 void web_window_show();
+void web_window_read(const char* text, int size);
+void web_window_status(const char* text, int size);
 }
 
 namespace {
@@ -69,6 +75,49 @@ void run_display(void*) {
 
 void on_wake() {
     if (handlers.woken != nullptr) handlers.woken();
+}
+
+// The text written for the page and not yet handed to it: the writers' threads append, the page's
+// thread takes it all.
+struct PageText {
+    std::mutex turn;
+    std::string waiting;
+    std::string status; // the status given last, which replaces the one before it
+};
+PageText page_text;
+
+void hand_text_to_page() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(page_text.turn);
+        text.swap(page_text.waiting);
+    }
+    if (!text.empty()) web_window_read(text.data(), int(text.size()));
+}
+
+void hand_status_to_page() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(page_text.turn);
+        text.swap(page_text.status);
+    }
+    if (!text.empty()) web_window_status(text.data(), int(text.size()));
+}
+
+void show_status_on_page(const char* text, size_t size) {
+    {
+        std::lock_guard<std::mutex> guard(page_text.turn);
+        page_text.status.assign(text, size);
+    }
+    emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, hand_status_to_page);
+}
+
+void read_on_page(const char* text, size_t size) {
+    {
+        std::lock_guard<std::mutex> guard(page_text.turn);
+        page_text.waiting.append(text, size);
+    }
+    emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, hand_text_to_page);
 }
 
 } // namespace
@@ -208,4 +257,12 @@ int window_system_scale_that_fits(int scale, int frame_width, int frame_height) 
 // The page's canvas is always there.
 bool window_system_can_open(const char*) {
     return true;
+}
+
+WindowTextReader window_system_text_reader() {
+    return read_on_page;
+}
+
+WindowTextReader window_system_status_reader() {
+    return show_status_on_page;
 }

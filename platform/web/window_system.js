@@ -20,13 +20,26 @@
 // like reach the game and not the browser. When the page loses the focus every held key is
 // released: the browser never reports a release that happened elsewhere.
 //
-// On a touch device a tap on the canvas focuses a hidden text field, so that the on-screen
-// keyboard opens; its text, Enter and Backspace are handed to the game's typing as characters
-// (web_window_typed), which types each as a desktop keyboard would, Shift and all.
+// The keys' one place on the page is a text field labelled "Command", which keeps the focus (a
+// click anywhere on the page, the end of a message box give it back). The desktop's keys reach the
+// game from its keydown and keyup events, with their modifiers, as above; what arrives as text
+// alone (from assistive technology, an input method, or the on-screen keyboard, which a tap on the
+// page opens) is handed to the game's typing as characters (web_window_typed), Enter and Backspace
+// included, which types each as a desktop keyboard would, Shift and all.
+//
+// The canvas is hidden from assistive technology; what the game says reaches it as text instead:
+// at each wait for the player the lines the wait adds (the transcript's, display/transcript.h: the
+// lines the game printed, whole, without drawings, the command once it is given) are appended to
+// a log (role log, read politely), which keeps the last LOG_LINES. The countdown is left out of
+// the log: the time left, which the game gives as its status, stands in a status of its own,
+// which is not read out at every change.
 var LibraryWebWindow = {
   $WebWindow: {
     canvas: null,
     field: null,
+    log: null,
+    timeLeft: null,
+    LOG_LINES: 400,
     presenter: '2d',
     context: null,
     gl: null,
@@ -171,8 +184,8 @@ var LibraryWebWindow = {
       _web_window_typed(character);
     },
 
-    // The hidden field keeps one character, so that Backspace on it always has something to
-    // delete and reports it.
+    // The field keeps one character, so that Backspace on it always has something to delete and
+    // reports it.
     resetField: function() {
       WebWindow.field.value = ' ';
       WebWindow.field.setSelectionRange(1, 1);
@@ -193,29 +206,114 @@ var LibraryWebWindow = {
       WebWindow.resetField();
     },
 
+    // Out of sight, but not out of reach of assistive technology.
+    UNSEEN: 'position:fixed;left:0;bottom:0;width:1px;height:1px;overflow:hidden;' +
+            'clip-path:inset(50%);white-space:nowrap;border:0;padding:0;margin:0;',
+
     makeField: function() {
+      var label = document.createElement('label');
+      label.htmlFor = 'command';
+      label.textContent = 'Command';
+      label.style.cssText = WebWindow.UNSEEN;
+      // A text area of one row, not an input: the on-screen keyboards insert Enter into it as a
+      // line break, which an input drops.
       var field = document.createElement('textarea');
-      field.id = 'touch-keys';
+      field.id = 'command';
+      field.rows = 1;
+      field.setAttribute('aria-multiline', 'false');
       field.setAttribute('autocapitalize', 'off');
       field.setAttribute('autocomplete', 'off');
       field.setAttribute('autocorrect', 'off');
       field.setAttribute('spellcheck', 'false');
-      field.setAttribute('aria-label', 'keyboard');
+      field.setAttribute('enterkeyhint', 'send');
       field.style.cssText = 'position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;' +
                             'border:0;padding:0;margin:0;font-size:16px;resize:none;';
+      document.body.appendChild(label);
       document.body.appendChild(field);
       field.addEventListener('input', WebWindow.onFieldInput);
       return field;
     },
 
-    // A tap focuses the hidden field where the device is touched, the canvas otherwise.
-    onPointerDown: function(e) {
-      if (e.pointerType == 'touch' || e.pointerType == 'pen') {
-        WebWindow.resetField();
+    makeReading: function() {
+      var time = document.createElement('div');
+      time.id = 'time-left';
+      time.setAttribute('role', 'status');
+      time.setAttribute('aria-live', 'off');
+      time.setAttribute('aria-atomic', 'true');
+      time.style.cssText = WebWindow.UNSEEN;
+      var log = document.createElement('div');
+      log.id = 'game-text';
+      log.setAttribute('role', 'log');
+      log.setAttribute('aria-live', 'polite');
+      log.setAttribute('aria-label', 'Game text');
+      log.style.cssText = WebWindow.UNSEEN;
+      document.body.appendChild(time);
+      document.body.appendChild(log);
+      WebWindow.log = log;
+      WebWindow.timeLeft = time;
+    },
+
+    // The line without the countdown (the game gives the time left as its status): the minutes
+    // right-aligned in columns 32 to 35, a colon in column 36, then the seconds as the game
+    // prints a number ("05.25", or "0-.3" once the time is out). (Patterns stand in the
+    // functions: the library keeps no RegExp values.)
+    withoutCountdown: function(line) {
+      if (line.length < 37 || line[35] != ':' || !/^ *-?[0-9]+$/.test(line.slice(31, 35)))
+        return line;
+      var seconds = /^0?-?[0-9.]+/.exec(line.slice(36)) || ['0'];
+      return line.slice(0, 31) + ' ' + line.slice(36 + seconds[0].length);
+    },
+
+    // A line as the log reads it: the countdown taken out, the drawings at either side of the
+    // words (groups of characters with no letter and no digit) left out, the prompt's ">" kept,
+    // blanks between words as one.
+    lineToRead: function(line) {
+      line = WebWindow.withoutCountdown(line);
+      var words = line.trim().split(/\s+/);
+      var drawing = function(word) { return !/[0-9A-Za-z\u00C0-\u024F]/.test(word); };
+      var first = 0, end = words.length;
+      while (first < end && drawing(words[first]) && !(first == 0 && words[0] == '>')) ++first;
+      while (end > first && drawing(words[end - 1])) --end;
+      if (first == end || (end - first == 1 && words[first] == '>')) return '';
+      return words.slice(first, end).join(' ');
+    },
+
+    // The lines a wait adds, read as above, to the log; blank lines (a cleared screen) and lines
+    // of drawings alone are left out.
+    read: function(text) {
+      if (!WebWindow.log) WebWindow.makeReading();
+      text.split('\n').forEach(function(line) {
+        var words = WebWindow.lineToRead(line);
+        if (words == '') return;
+        var p = document.createElement('p');
+        p.textContent = words;
+        WebWindow.log.appendChild(p);
+      });
+      while (WebWindow.log.childNodes.length > WebWindow.LOG_LINES)
+        WebWindow.log.removeChild(WebWindow.log.firstChild);
+    },
+
+    // The field keeps the focus: a click elsewhere on the page, or the end of a box, gives it back
+    // (the message box's buttons and the notice's keep theirs while they are shown).
+    focusField: function() {
+      if (!WebWindow.field || Module['messageBoxOpen'] || Module['gameEnded']) return;
+      if (document.activeElement != WebWindow.field)
         WebWindow.field.focus({preventScroll: true});
-      } else {
-        WebWindow.canvas.focus({preventScroll: true});
-      }
+    },
+
+    onFieldBlur: function() {
+      setTimeout(function() {
+        var active = document.activeElement;
+        if (active && active.tagName == 'BUTTON') return;
+        WebWindow.focusField();
+      }, 0);
+    },
+
+    // A tap or a click on the page focuses the field (a tap opens the on-screen keyboard).
+    onPointerDown: function(e) {
+      if (e.target && e.target.closest && e.target.closest('button, #message-box')) return;
+      WebWindow.resetField();
+      WebWindow.focusField();
       e.preventDefault();
     },
 
@@ -288,6 +386,7 @@ var LibraryWebWindow = {
   web_window_listen: function() {
     WebWindow.field = WebWindow.makeField();
     WebWindow.resetField();
+    if (!WebWindow.log) WebWindow.makeReading();
     window.addEventListener('keydown', WebWindow.onKeyDown, true);
     window.addEventListener('keyup', WebWindow.onKeyUp, true);
     window.addEventListener('blur', WebWindow.releaseAll);
@@ -298,10 +397,12 @@ var LibraryWebWindow = {
     if (window.visualViewport)
       window.visualViewport.addEventListener('resize', WebWindow.onViewportChanged);
     WebWindow.watchDensity();
-    WebWindow.canvas.addEventListener('pointerdown', WebWindow.onPointerDown);
+    document.addEventListener('pointerdown', WebWindow.onPointerDown);
+    WebWindow.field.addEventListener('blur', WebWindow.onFieldBlur);
     Module['releaseKeys'] = WebWindow.releaseAll;
+    Module['focusKeys'] = WebWindow.focusField;
     WebWindow.listening = true;
-    WebWindow.canvas.focus({preventScroll: true});
+    WebWindow.focusField();
   },
 
   web_window_resize: function(width, height) {
@@ -383,6 +484,16 @@ var LibraryWebWindow = {
   // The 2D canvas shows what was put into it; WebGL draws the texture, which holds the whole
   // picture, as one quad.
   // The first picture is marked for the page's timing (performance.mark), which web_bench reads.
+  web_window_read: function(text, size) {
+    WebWindow.read(UTF8ToString(text, size));
+  },
+
+  // The game's status, shown quietly.
+  web_window_status: function(text, size) {
+    if (!WebWindow.log) WebWindow.makeReading();
+    WebWindow.timeLeft.textContent = UTF8ToString(text, size);
+  },
+
   web_window_show: function() {
     var gl = WebWindow.gl;
     if (gl) gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);

@@ -293,3 +293,12 @@ void window_system_present_part(int, int, int, int) {}
 bool window_system_can_open(const char*) {
     return true;
 }
+
+// The desktop's window gives no text to assistive technology.
+WindowTextReader window_system_text_reader() {
+    return nullptr;
+}
+
+WindowTextReader window_system_status_reader() {
+    return nullptr;
+}

@@ -6,8 +6,10 @@
 // error's box answered Yes and No, a division by zero, the end notice, a key held while the page
 // loses the focus, the picture's box and scale on a desktop tab and on a phone upright and
 // sideways, text typed on the on-screen keyboard under touch emulation, a second visit with the
-// network gone, a load that bypasses the service worker, the app's manifest, and the release zip
-// unpacked onto a plain static host. No test leaves a warning or an error on the page's console.
+// network gone, a load that bypasses the service worker, the app's manifest, the release zip
+// unpacked onto a plain static host, and what assistive technology reads: the log of the game's
+// lines, the time left, the labelled command field, and axe-core's check of the page. No test
+// leaves a warning or an error on the page's console.
 //
 // The pages come from the environment (the web build's tests set it): ES_WEB_PAGE, the game's page
 // folder; ES_KEY_ECHO_PAGE, key_echo's; ES_SERVE_WEB, tools/serve-web.py.
@@ -24,9 +26,12 @@
 #include "tests/window/support/wait.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -414,7 +419,7 @@ TEST_F(GameInBrowser, TheEditorKeysAndTheKeysTheBrowserWouldTakeReachTheGame) {
         wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 0, "LOOK"); }, react_ms))
         << turn_screen_is(screen, 1, 0, "LOOK").message();
     EXPECT_EQ(script("return String(window.stillTheSamePage);"), "true") << "the page reloaded";
-    EXPECT_EQ(script("return document.activeElement ? document.activeElement.id : '';"), "screen");
+    EXPECT_EQ(script("return document.activeElement ? document.activeElement.id : '';"), "command");
     ASSERT_TRUE(browser_key(browser, wd_key::Return));
     EXPECT_TRUE(wait_screen(look_screen_shows, react_ms));
 }
@@ -509,7 +514,7 @@ TEST_F(GameInBrowser, ThePictureFillsTheLargest16By10BoxOnEachScreen) {
     }
 }
 
-// On a touch device a tap on the canvas focuses the hidden text field, so that the on-screen
+// On a touch device a tap on the canvas focuses the command field, so that the on-screen
 // keyboard opens; what is typed into it, Enter included, reaches the game as keys.
 TEST_F(GameInBrowser, TextTypedOnTheOnScreenKeyboardReachesTheGame) {
     start_game();
@@ -518,8 +523,7 @@ TEST_F(GameInBrowser, TextTypedOnTheOnScreenKeyboardReachesTheGame) {
                             "{\"enabled\":true,\"maxTouchPoints\":5}"))
         << browser.error;
     ASSERT_TRUE(browser_tap(browser, 700, 450, true)) << browser.error;
-    EXPECT_EQ(script("return document.activeElement ? document.activeElement.id : '';"),
-              "touch-keys");
+    EXPECT_EQ(script("return document.activeElement ? document.activeElement.id : '';"), "command");
     ASSERT_TRUE(browser_cdp(browser, "Input.insertText", "{\"text\":\" \"}"));
     ASSERT_TRUE(wait_screen(
         [](const TextScreen& s) { return countdown_shows(s) && moves_row(s) != 0; }, react_ms));
@@ -530,6 +534,114 @@ TEST_F(GameInBrowser, TextTypedOnTheOnScreenKeyboardReachesTheGame) {
     ASSERT_TRUE(browser_cdp(browser, "Input.insertText", "{\"text\":\"\\n\"}"));
     EXPECT_TRUE(wait_screen([](const TextScreen& s) { return turn_screen_is(s, 1, 1); }, react_ms))
         << "LOOKX is no command: the next turn comes";
+}
+
+// ---- What assistive technology reads ---------------------------------------------------------
+
+class GameForAssistiveTechnology : public GameInBrowser {
+  protected:
+    // The log's lines, one a paragraph.
+    std::vector<std::string> log_lines() {
+        std::string text = script("var log = document.querySelector('[role=log]');"
+                                  "return log ? Array.from(log.children).map(function(p) {"
+                                  "  return p.textContent; }).join('\\n') : '';");
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    size_t count_in_log(const std::string& line) {
+        std::vector<std::string> lines = log_lines();
+        return size_t(std::count(lines.begin(), lines.end(), line));
+    }
+
+    bool log_shows(const std::string& line) {
+        return wait_until([&] { return count_in_log(line) > 0; }, react_ms, 50);
+    }
+
+    // axe-core's serious and critical violations on the page as it stands, one a line.
+    std::string serious_violations() {
+        std::ifstream file(environment("ES_AXE"));
+        std::stringstream axe;
+        axe << file.rdbuf();
+        if (axe.str().empty()) return "no axe-core at ES_AXE";
+        script(axe.str() + "\nreturn '';");
+        return script("return axe.run(document).then(function(r) {"
+                      "  return r.violations.filter(function(v) {"
+                      "    return v.impact == 'serious' || v.impact == 'critical'; })"
+                      "  .map(function(v) { return v.id + ': ' + v.nodes.map(function(n) {"
+                      "    return n.target.join(' '); }).join(', '); }).join('\\n'); });");
+    }
+};
+
+// The canvas is hidden; the log (role log, read politely) has the introduction's lines and the
+// first turn's description whole, no drawings, and the command HELP, typed key by key, once and
+// never as it was typed; the time left stands in a quiet status, not in the log; the labelled
+// field has the focus, a click on the page gives it back. axe-core finds nothing serious at the
+// introduction, the first turn and the HELP screen.
+TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCommands) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(script("return document.documentElement.lang;"), "en");
+    EXPECT_NE(script("var m = document.querySelector('meta[name=description]');"
+                     "return m ? m.content : '';"),
+              "");
+    std::string viewport = script("return document.querySelector('meta[name=viewport]').content;");
+    EXPECT_EQ(viewport.find("user-scalable"), std::string::npos) << viewport;
+    EXPECT_EQ(viewport.find("maximum-scale"), std::string::npos) << viewport;
+    EXPECT_EQ(script("return document.getElementById('screen').getAttribute('aria-hidden');"),
+              "true");
+    EXPECT_EQ(script("var l = document.querySelector('[role=log]');"
+                     "return l.getAttribute('aria-live');"),
+              "polite");
+    EXPECT_EQ(script("var f = document.activeElement;"
+                     "return f.tagName + ' ' + f.type + ' ' + (f.labels.length ? "
+                     "f.labels[0].textContent : f.getAttribute('aria-label'));"),
+              "TEXTAREA textarea Command");
+    EXPECT_TRUE(log_shows(IntroductionText.lines[0])) << "the introduction's first line:\n"
+                                                      << ::testing::PrintToString(log_lines());
+    EXPECT_EQ(serious_violations(), "") << "at the introduction";
+
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const std::string& line : lines_of(text_description(WORLD_START_LOCATION)))
+        EXPECT_TRUE(log_shows(line)) << line;
+    std::string time_left;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            time_left = script("var s = document.querySelector('[role=status][aria-live=off]');"
+                               "return s ? s.textContent : '';");
+            return time_left.rfind("Time left 10:00", 0) == 0 ||
+                   time_left.rfind("Time left 9:5", 0) == 0;
+        },
+        react_ms, 50))
+        << time_left << " / " << ::testing::PrintToString(log_lines());
+    for (const std::string& line : log_lines()) {
+        EXPECT_NE(
+            line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
+            std::string::npos)
+            << "a drawing in the log: " << line;
+        EXPECT_FALSE(isdigit(static_cast<unsigned char>(line[0])) &&
+                     line.find(':') != std::string::npos)
+            << "the countdown in the log: " << line;
+    }
+    EXPECT_EQ(serious_violations(), "") << "at the first turn";
+
+    // A click on the page leaves the keys' field focused.
+    ASSERT_TRUE(browser_tap(browser, 5, 5, false)) << browser.error;
+    EXPECT_EQ(script("return document.activeElement.id;"), "command");
+    for (const char* key : {"h", "e", "l", "p"}) {
+        ASSERT_TRUE(browser_key(browser, key));
+        sleep_ms(100);
+    }
+    ASSERT_TRUE(browser_key(browser, wd_key::Return));
+    ASSERT_TRUE(log_shows("> HELP")) << ::testing::PrintToString(log_lines());
+    ASSERT_TRUE(log_shows("PRESS ANY KEY..."));
+    EXPECT_EQ(count_in_log("> HELP"), 1u);
+    for (const char* typed : {"> H", "> HE", "> HEL"}) EXPECT_EQ(count_in_log(typed), 0u) << typed;
+    EXPECT_EQ(serious_violations(), "") << "on the HELP screen";
+    EXPECT_EQ(script("return document.activeElement.id;"), "command");
 }
 
 // ---- key_echo --------------------------------------------------------------------------------
@@ -635,8 +747,7 @@ TEST_F(KeyEchoInBrowser, TheOnScreenKeyboardTypesAsTheDesktopKeyboard) {
                             "{\"enabled\":true,\"maxTouchPoints\":5}"))
         << browser.error;
     ASSERT_TRUE(browser_tap(browser, 700, 450, true)) << browser.error;
-    ASSERT_EQ(script("return document.activeElement ? document.activeElement.id : '';"),
-              "touch-keys");
+    ASSERT_EQ(script("return document.activeElement ? document.activeElement.id : '';"), "command");
     struct Typed {
         const char* text;
         unsigned modifiers; // as the desktop's row of the same key

@@ -151,7 +151,8 @@ TEST_F(GameInTerminal, TheFirstTurnsTextsAndColoursACommandAndCtrlC) {
 }
 
 // A transcript of a game in the terminal: the screens where the game waited for the player as
-// lines, flushed at once, each prompt once, not once a key typed into it at a player's pace.
+// lines, flushed at once, each prompt once, not once a key typed into it at a player's pace, and
+// the command once, as it was given.
 TEST_F(GameInTerminal, ATranscriptKeepsTheLinesOfEveryWait) {
     start_pane();
     ASSERT_FALSE(HasFatalFailure());
@@ -178,8 +179,14 @@ TEST_F(GameInTerminal, ATranscriptKeepsTheLinesOfEveryWait) {
     ASSERT_TRUE(transcript_shows("Moves: 1"));
     keys({"C-c"});
     EXPECT_EQ(exit_code(), 0);
-    std::string text = tmux_file(pane, "transcript");
-    EXPECT_EQ(text.find("\n> L"), std::string::npos) << "the command as it was typed:\n" << text;
+    std::string text = "\n" + tmux_file(pane, "transcript");
+    for (const char* typed : {"> L", "> LO", "> LOO"})
+        EXPECT_EQ(text.find(std::string("\n") + typed + "\n"), std::string::npos)
+            << "the command as it was typed:\n"
+            << text;
+    size_t given = text.find("\n> LOOK\n");
+    EXPECT_NE(given, std::string::npos) << "the command as it was given:\n" << text;
+    EXPECT_EQ(text.find("\n> LOOK\n", given + 1), std::string::npos) << "twice:\n" << text;
 }
 
 // The pattern's every foreground on every background, in a terminal of 256 colours, of direct

@@ -18,7 +18,9 @@
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -123,8 +125,7 @@ class GameInWindow : public ProgramInWindow {
 };
 
 // The whole game, with a transcript: it holds the screens where the game waited for the player
-// (the keys typed here come faster than it waits at most prompts), and never a command as it
-// was being typed.
+// and each command once, whole, never as it was being typed.
 TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     Clock::time_point started = Clock::now();
     const std::string transcript = testing::TempDir() + "window_transcript.txt";
@@ -193,7 +194,17 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
          {std::string(IntroductionText.lines[0]), std::string(WinningText.lines[0]),
           std::string(TEXT_THANKS), std::string(PRESS_ANY_KEY_TO_CONTINUE)})
         EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in:\n" << text;
-    EXPECT_EQ(text.find("\n> "), std::string::npos) << "a command as it was being typed";
+    std::vector<std::string> commands = {"TALK"};
+    for (const WayLeg& leg : ShortestWay) {
+        std::string command = leg.command;
+        for (char& c : command) c = char(toupper(uint8_t(c)));
+        commands.push_back(command);
+    }
+    for (size_t at = text.find("\n> "); at != std::string::npos; at = text.find("\n> ", at + 1)) {
+        std::string typed = text.substr(at + 3, text.find('\n', at + 1) - at - 3);
+        EXPECT_NE(std::find(commands.begin(), commands.end(), typed), commands.end())
+            << "a command as it was being typed: " << typed;
+    }
 }
 
 // At the prompt only what changed reaches the screen: the countdown, the typed line, the cursor.

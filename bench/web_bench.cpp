@@ -12,10 +12,13 @@
 // - the picture's share of the largest 16:10 box of the visible part of the page, its scale and
 //   whether it is crisp (one canvas pixel a device pixel) or shrunk, on a desktop tab and on a
 //   phone upright and sideways (emulated: size, density, touch);
-// Targets: at most 150 KB gzipped; the first picture within 1.5 s; the prompt at most 10 % of a
-// core; the waiting screen at most 3 %.
-// Usage: web_bench [--seconds=S] [--runs=N] [--page=FOLDER]
-//   S seconds a window, 10 by default; N loads, 7; FOLDER the page folder, the web build's.
+//   The median window is also split by the kind of process (the browser, its renderer, which runs
+//   the page and the game's threads, the GPU process, which composites the page, and the rest).
+// Targets: at most 150 KB gzipped; the first picture within 1 s; the prompt at most 5 % of a
+// core; the waiting screen at most 1 %.
+// Usage: web_bench [--seconds=S] [--runs=N] [--page=FOLDER] [--quick]
+//   S seconds a window, 10 by default; N loads, 7; FOLDER the page folder, the web build's;
+//   --quick measures the 2D canvas's processor time alone, for trying a change.
 #include "bench/game_in_window.h"
 #include "game/texts.h"
 #include "tests/browser/support/page.h"
@@ -37,9 +40,9 @@
 namespace {
 
 constexpr double SIZE_TARGET_KB = 150;
-constexpr double FIRST_PICTURE_TARGET_MS = 1500;
-constexpr double PROMPT_TARGET_PERCENT = 10;
-constexpr double WAITING_TARGET_PERCENT = 3;
+constexpr double FIRST_PICTURE_TARGET_MS = 1000;
+constexpr double PROMPT_TARGET_PERCENT = 5;
+constexpr double WAITING_TARGET_PERCENT = 1;
 constexpr int PAGE_START_MS = 30000;
 
 using Clock = std::chrono::steady_clock;
@@ -48,6 +51,7 @@ struct Options {
     int measure_ms = 10000;
     int runs = 7;
     std::string page = WEB_PAGE_PATH;
+    bool quick = false; // the 2D page's processor time alone, for trying a change
 };
 Options options;
 
@@ -59,8 +63,11 @@ void parse_options(int argc, char** argv) {
             options.runs = atoi(argv[i] + 7);
         else if (strncmp(argv[i], "--page=", 7) == 0)
             options.page = argv[i] + 7;
+        else if (strcmp(argv[i], "--quick") == 0)
+            options.quick = true;
         else {
-            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N] [--page=FOLDER]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--seconds=S] [--runs=N] [--page=FOLDER] [--quick]\n",
+                    argv[0]);
             exit(2);
         }
     }
@@ -198,28 +205,66 @@ std::map<pid_t, long long> browser_cpu(pid_t driver) {
     return use;
 }
 
-// All the browser's processes over one window: % of one core.
-double browser_window(pid_t driver, int ms) {
+// The kind of a browser process, from its --type= argument: the browser itself has none.
+enum ProcessKind { BROWSER_PROCESS, RENDERER_PROCESS, GPU_PROCESS, OTHER_PROCESS, PROCESS_KINDS };
+const char* const ProcessKindNames[PROCESS_KINDS] = {"browser", "renderer", "GPU", "other"};
+
+ProcessKind process_kind(pid_t pid) {
+    FILE* file = fopen(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), "rb");
+    if (file == nullptr) return OTHER_PROCESS;
+    std::string line;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) line.append(chunk, n);
+    fclose(file);
+    if (line.find("chromedriver") != std::string::npos) return OTHER_PROCESS;
+    if (line.find("--type=renderer") != std::string::npos) return RENDERER_PROCESS;
+    if (line.find("--type=gpu-process") != std::string::npos) return GPU_PROCESS;
+    if (line.find("--type=") != std::string::npos) return OTHER_PROCESS;
+    return BROWSER_PROCESS;
+}
+
+// One window's figures: all the browser's processes together and by kind, % of one core.
+struct BrowserCpuWindow {
+    double percent;
+    double by_kind[PROCESS_KINDS];
+};
+
+BrowserCpuWindow browser_window(pid_t driver, int ms) {
     std::map<pid_t, long long> before = browser_cpu(driver);
     Clock::time_point start = Clock::now();
     sleep_ms(ms);
     std::map<pid_t, long long> after = browser_cpu(driver);
     double elapsed_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    long long ns = 0;
-    for (const auto& [pid, used] : after) ns += used - (before.count(pid) ? before[pid] : 0);
-    return proc_percent(ns, elapsed_ms);
+    long long total = 0, by_kind[PROCESS_KINDS] = {};
+    for (const auto& [pid, used] : after) {
+        long long ns = used - (before.count(pid) ? before[pid] : 0);
+        total += ns;
+        by_kind[process_kind(pid)] += ns;
+    }
+    BrowserCpuWindow window{proc_percent(total, elapsed_ms), {}};
+    for (int k = 0; k < PROCESS_KINDS; ++k)
+        window.by_kind[k] = proc_percent(by_kind[k], elapsed_ms);
+    return window;
 }
 
-// WINDOWS windows after a moment to settle; the median, and the spread.
+// WINDOWS windows after a moment to settle; the median, the spread, and the median window's
+// share of each kind of process.
 double browser_median(pid_t driver, std::string& spread) {
     sleep_ms(SETTLE_MS);
-    std::vector<double> windows;
+    std::vector<BrowserCpuWindow> windows;
     for (int i = 0; i < WINDOWS; ++i) windows.push_back(browser_window(driver, options.measure_ms));
-    std::sort(windows.begin(), windows.end());
+    std::sort(
+        windows.begin(), windows.end(),
+        [](const BrowserCpuWindow& a, const BrowserCpuWindow& b) { return a.percent < b.percent; });
     spread.clear();
-    for (double w : windows)
-        spread += (spread.empty() ? "" : ", ") + std::to_string(w).substr(0, 5);
-    return windows[windows.size() / 2];
+    for (const BrowserCpuWindow& w : windows)
+        spread += (spread.empty() ? "" : ", ") + std::to_string(w.percent).substr(0, 5);
+    const BrowserCpuWindow& middle = windows[windows.size() / 2];
+    spread += "; ";
+    for (int k = 0; k < PROCESS_KINDS; ++k)
+        spread += std::string(k ? ", " : "") + ProcessKindNames[k] + " " +
+                  std::to_string(middle.by_kind[k]).substr(0, 4);
+    return middle.percent;
 }
 
 struct ScreenFigures {
@@ -337,10 +382,15 @@ int main(int argc, char** argv) {
     parse_options(argc, argv);
     if (!std::filesystem::exists(options.page + "/index.html"))
         give_up("no page in " + options.page + ": build it with tools/web.sh, or give --page");
-    size_figures();
     PageRun run;
     current_run = &run;
     if (!page_serve(run.server, SERVE_WEB_PATH, options.page, true)) give_up("no page server");
+    if (options.quick) {
+        page_cpu(run, "2d");
+        page_stop(run.server);
+        return 0;
+    }
+    size_figures();
     first_picture_figures(run);
     screen_figures(run);
     printf("CPU of all the browser's processes, in %% of one core, median of %d windows of "

@@ -19,6 +19,8 @@
 //   frame's size, drawn from there enlarged) or with WebGL2 (a texture updated with the changed
 //   rectangle, drawn as one quad), as the page chooses
 //   (?present=webgl); either keeps the whole picture, so that a part is shown by itself.
+// - While the page's tab is hidden nothing is drawn (the game plays on); its return is reported as
+//   an exposure, which draws the newest frame whole.
 // - The game's text (the transcript's lines) is handed to the page on the page's thread, in the
 //   order written, for its log that assistive technology reads.
 #include "platform/window_system.h"

@@ -56,6 +56,7 @@ var LibraryWebWindow = {
     scale: 1,
     frame: null,
     frameContext: null,
+    missed: false,
 
     special: {
       F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
@@ -317,6 +318,24 @@ var LibraryWebWindow = {
       e.preventDefault();
     },
 
+    // While the tab is hidden nothing is drawn (the game plays on): the first change after it
+    // shows again draws the newest frame whole, as an exposed window does.
+    onVisibilityChanged: function() {
+      if (document.hidden) {
+        WebWindow.releaseAll();
+      } else if (WebWindow.missed) {
+        WebWindow.missed = false;
+        if (!Module['gameEnded']) _web_window_exposed();
+      }
+    },
+
+    // Whether a picture is to be drawn now: not while the tab is hidden.
+    drawing: function() {
+      if (!document.hidden) return true;
+      WebWindow.missed = true;
+      return false;
+    },
+
     // The page lays the canvas out (index.html): centred in the visible part of the page, at its
     // own size on whole device pixels where it fits, shrunk to the largest box of its shape where
     // it does not.
@@ -390,9 +409,7 @@ var LibraryWebWindow = {
     window.addEventListener('keydown', WebWindow.onKeyDown, true);
     window.addEventListener('keyup', WebWindow.onKeyUp, true);
     window.addEventListener('blur', WebWindow.releaseAll);
-    document.addEventListener('visibilitychange', function() {
-      if (document.hidden) WebWindow.releaseAll();
-    });
+    document.addEventListener('visibilitychange', WebWindow.onVisibilityChanged);
     window.addEventListener('resize', WebWindow.onViewportChanged);
     if (window.visualViewport)
       window.visualViewport.addEventListener('resize', WebWindow.onViewportChanged);
@@ -458,6 +475,7 @@ var LibraryWebWindow = {
   // The frame's pixels are 0xAARRGGBB in memory order B, G, R, A: the 2D canvas takes them with R
   // and B swapped, the texture as they are (its shader swaps them).
   web_window_draw_rect: function(pixels, frameWidth, frameHeight, left, top, width, height) {
+    if (!WebWindow.drawing()) return;
     var gl = WebWindow.gl;
     if (gl) {
       gl.pixelStorei(gl.UNPACK_ROW_LENGTH, frameWidth);
@@ -495,6 +513,7 @@ var LibraryWebWindow = {
   },
 
   web_window_show: function() {
+    if (!WebWindow.drawing()) return;
     var gl = WebWindow.gl;
     if (gl) gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     if (!WebWindow.shown) {

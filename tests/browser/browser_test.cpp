@@ -447,6 +447,33 @@ TEST_F(GameInBrowser, PauseHoldsTheGameUntilAKeyAndCtrlBreakEndsIt) {
     EXPECT_EQ(wait_for_end(), 0);
 }
 
+// While the tab is hidden (its window minimized) nothing is drawn and the game's clock runs on; as
+// soon as it shows again the picture is the game's newest.
+TEST_F(GameInBrowser, AHiddenTabDrawsNothingAndShowsTheNewestPictureWhenItReturns) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    browser_command(browser, "POST", "/window/minimize");
+    ASSERT_TRUE(wait_until([&] { return script("return document.visibilityState;") == "hidden"; },
+                           react_ms, 50))
+        << "the minimized tab is " << script("return document.visibilityState;");
+    sleep_ms(300);
+    ASSERT_TRUE(read_screen());
+    double hidden_at = countdown_seconds(screen);
+    sleep_ms(2000);
+    ASSERT_TRUE(read_screen());
+    EXPECT_EQ(countdown_seconds(screen), hidden_at) << "the hidden tab's picture changed";
+    browser_command(browser, "POST", "/window/rect", "{\"width\":1400,\"height\":900}");
+    browser_command(browser, "POST", "/window/maximize");
+    ASSERT_TRUE(wait_until([&] { return script("return document.visibilityState;") == "visible"; },
+                           react_ms, 50));
+    ASSERT_TRUE(wait_screen(
+        [&](const TextScreen& s) { return countdown_seconds(s) <= hidden_at - 2; }, react_ms))
+        << "the picture did not catch up with the game's clock";
+    EXPECT_TRUE(turn_screen_is(screen, 1, 0));
+}
+
 // The picture on each screen: the largest 16:10 box that fits the visible part of the page, at
 // least nine tenths of it across or down. The canvas's picture is the frame at a whole-number
 // scale, shown at one pixel a device pixel, on whole device pixels and unblurred, where it fits;

@@ -235,23 +235,21 @@ var LibraryWebWindow = {
       return field;
     },
 
+    // An element for assistive technology alone, with its attributes, added to the page.
+    makeUnseen: function(id, attributes) {
+      var element = document.createElement('div');
+      element.id = id;
+      for (var name in attributes) element.setAttribute(name, attributes[name]);
+      element.style.cssText = WebWindow.UNSEEN;
+      document.body.appendChild(element);
+      return element;
+    },
+
     makeReading: function() {
-      var time = document.createElement('div');
-      time.id = 'time-left';
-      time.setAttribute('role', 'status');
-      time.setAttribute('aria-live', 'off');
-      time.setAttribute('aria-atomic', 'true');
-      time.style.cssText = WebWindow.UNSEEN;
-      var log = document.createElement('div');
-      log.id = 'game-text';
-      log.setAttribute('role', 'log');
-      log.setAttribute('aria-live', 'polite');
-      log.setAttribute('aria-label', 'Game text');
-      log.style.cssText = WebWindow.UNSEEN;
-      document.body.appendChild(time);
-      document.body.appendChild(log);
-      WebWindow.log = log;
-      WebWindow.timeLeft = time;
+      WebWindow.timeLeft = WebWindow.makeUnseen(
+          'time-left', {'role': 'status', 'aria-live': 'off', 'aria-atomic': 'true'});
+      WebWindow.log = WebWindow.makeUnseen(
+          'game-text', {'role': 'log', 'aria-live': 'polite', 'aria-label': 'Game text'});
     },
 
     // The line without the countdown (the game gives the time left as its status): the minutes

@@ -86,6 +86,11 @@ constexpr uint32_t BLINK_PASSES = 8;
 // from its last look before the first such sleep until a look finds something: the program
 // thread then wakes it when it goes to sleep itself (display_program_waits).
 std::atomic<uint8_t> display_sleeping{0};
+// Counts the program thread's goings to sleep (display_program_waits); written by the program
+// thread only. The display thread notes it as each look begins, so that it can tell whether the
+// program went to sleep after its last look began.
+std::atomic<uint32_t> program_waits_count{0};
+uint32_t waits_seen_at_look = 0; // display thread only
 
 // --- The ring -----------------------------------------------------------------------------------
 
@@ -595,12 +600,12 @@ void display_auto() {
 }
 
 // The program thread goes to sleep, or presentation became automatic: a display thread that
-// sleeps through passes is woken to look at what the program wrote. Each side stores its flag
-// (the page's cells, display_sleeping) before it reads the other's, with a full fence between,
-// so that either the program sees the display asleep and wakes it, or the display's last look
-// before it slept saw the page as the program left it.
+// sleeps through passes is woken to look at what the program wrote. Each side stores its word
+// (program_waits_count, display_sleeping) before it reads the other's, all sequentially
+// consistent, so that either the program sees the display asleep and wakes it, or the display,
+// about to sleep, sees that the program went to sleep since its last look began and looks again.
 void display_program_waits() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    program_waits_count.store(program_waits_count.load() + 1);
     if (display_sleeping.load() != 0 && auto_display.load() != DISPLAY_MANUAL) rt_wake_display();
 }
 
@@ -643,6 +648,7 @@ namespace {
 // changed while presentation is automatic (in manual presentation the program composes). True
 // when a frame was published.
 bool display_look() {
+    waits_seen_at_look = program_waits_count.load();
     display_looks.store(display_looks.load() + 1);
     if (auto_display.load() == DISPLAY_MANUAL) return false;
     int32_t before = frame_ring.newest.load();
@@ -657,11 +663,11 @@ uint32_t passes_to_blink() {
 }
 
 // Before the display thread sleeps through passes: it says so, then looks at the page once more
-// (see display_program_waits). True when that look found something new after all.
+// if the program went to sleep since its last look began (see display_program_waits). True when
+// that look found something new after all.
 bool look_before_sleeping() {
     display_sleeping.store(1);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!display_look()) return false;
+    if (program_waits_count.load() == waits_seen_at_look || !display_look()) return false;
     display_sleeping.store(0);
     return true;
 }

@@ -272,7 +272,9 @@ TEST_F(FrameRingTest, TheDisplayThreadSleepsThroughPassesWhileNothingChanges) {
             fprintf(stderr, "%s: %u looks, %u passes counted, %u frames in %lld passes\n", c.what,
                     looked, counted, frames, grid);
             child_check(looked <= 6, "a look where the blink phase changes, no more");
-            child_check(counted + 2 >= grid && counted <= grid + 2, "every pass counted");
+            // The passes slept through are counted when the thread next wakes: up to a blink
+            // phase's eight may still be to come.
+            child_check(counted + 8 + 2 >= grid && counted <= grid + 2, "every pass counted");
             child_check(frames <= c.most_frames, "frames only for the blink");
             child_check(!c.cursor || frames >= 3, "the cursor blinks");
         }

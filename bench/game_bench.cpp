@@ -54,8 +54,10 @@
 
 namespace {
 
-constexpr double WAITING_TARGET_PERCENT = 1.5;
-constexpr double WAITING_TARGET_WAKEUPS = 170;
+// A waiting screen changes only with the cursor's blink or a key; the prompt once an editor pass.
+constexpr double WAITING_TARGET_PERCENT = 0.3;
+constexpr double WAITING_TARGET_WAKEUPS = 10;
+constexpr double PROMPT_TARGET_WAKEUPS = 70;
 
 using Clock = std::chrono::steady_clock;
 
@@ -197,11 +199,13 @@ void prompt_figures(Game& game, const Options& options) {
         CpuWindow changes = prompt_window(game, options, scale, false);
         if (changes.percent < 0) continue;
         CpuWindow whole = prompt_window(game, options, scale, true);
-        double target = scale == 1 ? 3 : 4;
-        printf("  => scale %d: changes copied %.2f %% (target %.0f %%%s), whole frames %.2f %%, "
-               "ratio %.1f\n",
-               scale, changes.percent, target, changes.percent <= target ? "" : ", MISSED",
-               whole.percent, whole.percent / std::max(changes.percent, 0.01));
+        double target = scale == 1 ? 1 : 4;
+        bool met = changes.percent <= target && changes.wakeups <= PROMPT_TARGET_WAKEUPS;
+        printf("  => scale %d: changes copied %.2f %% %.1f/s (targets %.0f %%, %.0f/s%s), whole "
+               "frames %.2f %%, ratio %.1f\n",
+               scale, changes.percent, changes.wakeups, target, PROMPT_TARGET_WAKEUPS,
+               met ? "" : ", MISSED", whole.percent,
+               whole.percent / std::max(changes.percent, 0.01));
         fflush(stdout);
     }
 }

@@ -21,6 +21,7 @@
 FrameRing frame_ring;
 std::atomic<int32_t> auto_display{DISPLAY_AUTOMATIC};
 std::atomic<uint32_t> frame_counter{0};
+std::atomic<uint32_t> display_looks{0};
 
 namespace {
 
@@ -76,12 +77,20 @@ DisplayStopHandler stop_handler = nullptr;
 std::atomic<FramePublishedHandler> published_handler{nullptr}; // set by the front end
 
 // The display thread's pass: one composition, the blink's count and the lock keys. Passes keep a
-// grid of this interval; a pass that comes too late to keep it starts a new one.
+// grid of this interval, which times the blink; passes the thread slept through are counted.
 constexpr int DISPLAY_PASS_MS = 32;
+// The passes from one blink phase to the next: bit 3 of frame_counter.
+constexpr uint32_t BLINK_PASSES = 8;
 
-// Changed by display_now when presentation switches to manual: the display thread, asleep until
-// its next pass, then composes the frame the program waits for at once.
-std::atomic<uint32_t> display_wake{0};
+// Set by the display thread while it sleeps through passes because its looks find nothing new,
+// from its last look before the first such sleep until a look finds something: the program
+// thread then wakes it when it goes to sleep itself (display_program_waits).
+std::atomic<uint8_t> display_sleeping{0};
+// Counts the program thread's goings to sleep (display_program_waits); written by the program
+// thread only. The display thread notes it as each look begins, so that it can tell whether the
+// program went to sleep after its last look began.
+std::atomic<uint32_t> program_waits_count{0};
+uint32_t waits_seen_at_look = 0; // display thread only
 
 // --- The ring -----------------------------------------------------------------------------------
 
@@ -574,8 +583,7 @@ void display_frame_drawn(DisplayFrame& frame) {
 void display_now() {
     if (auto_display.load() != DISPLAY_MANUAL) {
         auto_display.store(DISPLAY_SWITCHING);
-        display_wake.store(display_wake.load() + 1);
-        platform_wake_word(display_wake);
+        rt_wake_display();
         while (auto_display.load() != DISPLAY_MANUAL) {
             // A display thread that is shutting down composes no more: park instead of waiting.
             if (stop_requested.load() != 0) rt_exit_thread();
@@ -588,6 +596,17 @@ void display_now() {
 
 void display_auto() {
     auto_display.store(DISPLAY_AUTOMATIC);
+    display_program_waits(); // a display thread asleep in manual presentation composes again
+}
+
+// The program thread goes to sleep, or presentation became automatic: a display thread that
+// sleeps through passes is woken to look at what the program wrote. Each side stores its word
+// (program_waits_count, display_sleeping) before it reads the other's, all sequentially
+// consistent, so that either the program sees the display asleep and wakes it, or the display,
+// about to sleep, sees that the program went to sleep since its last look began and looks again.
+void display_program_waits() {
+    program_waits_count.store(program_waits_count.load() + 1);
+    if (display_sleeping.load() != 0 && auto_display.load() != DISPLAY_MANUAL) rt_wake_display();
 }
 
 bool display_composes_alone() {
@@ -623,24 +642,79 @@ const char* display_ring_fault() {
     return nullptr;
 }
 
+namespace {
+
+// The display thread's look at the page between or in its passes: composes a frame if something
+// changed while presentation is automatic (in manual presentation the program composes). True
+// when a frame was published.
+bool display_look() {
+    waits_seen_at_look = program_waits_count.load();
+    display_looks.store(display_looks.load() + 1);
+    if (auto_display.load() == DISPLAY_MANUAL) return false;
+    int32_t before = frame_ring.newest.load();
+    compose_frame();
+    return frame_ring.newest.load() != before;
+}
+
+// The passes from the one under way (the next on the grid) until the blink phase changes, which is
+// the first pass that may have something new to show while nothing else changes.
+uint32_t passes_to_blink() {
+    return (BLINK_PASSES - (frame_counter.load() & (BLINK_PASSES - 1))) & (BLINK_PASSES - 1);
+}
+
+// Before the display thread sleeps through passes: it says so, then looks at the page once more
+// if the program went to sleep since its last look began (see display_program_waits). True when
+// that look found something new after all.
+bool look_before_sleeping() {
+    display_sleeping.store(1);
+    if (program_waits_count.load() == waits_seen_at_look || !display_look()) return false;
+    display_sleeping.store(0);
+    return true;
+}
+
+} // namespace
+
+// The display thread sleeps on display_wake. While its looks find something new it keeps the
+// grid of passes; once a look finds nothing, it sleeps until the pass where the blink phase
+// changes (about four times a second), unless display_wake changes first: a key, a close or exit
+// request, the program going to sleep after writing, a switch of presentation. Woken, it takes up
+// the grid again (a switch to manual is served at once), so that a screen appears when it would
+// have on the grid. The passes it slept through still count in frame_counter, so that the
+// blink keeps its phase; in manual presentation the program composes, and the thread only counts
+// the passes, at each change of the blink phase.
 void display_thread() {
     platform_name_thread("display");
     int64_t next_pass = platform_monotonic_ms() + DISPLAY_PASS_MS;
+    bool idle = false; // the last look found nothing new: sleep through passes
     for (;;) {
         if (exit_requests.load() != 0) break;
+        uint32_t seen = display_wake.load();
         // A switch to manual is served at once, between the passes: its frame is composed now,
         // and the pass grid, which times the blink, stays as it is.
-        uint32_t seen = display_wake.load();
         if (auto_display.load() == DISPLAY_SWITCHING) compose_frame();
         int64_t now = platform_monotonic_ms();
         if (now < next_pass) {
-            platform_wait_word(display_wake, seen, int(next_pass - now));
+            if (idle && display_sleeping.load() == 0) idle = !look_before_sleeping();
+            int64_t until =
+                idle ? next_pass + int64_t(passes_to_blink()) * DISPLAY_PASS_MS : next_pass;
+            platform_wait_word(display_wake, seen, int(until - now));
+            if (display_wake.load() != seen) {
+                if (close_requested.load() != 0) break;
+                // Woken, the thread takes up the grid again: its next pass looks.
+                idle = false;
+                display_sleeping.store(0);
+            }
             continue;
         }
-        next_pass =
-            now - next_pass < DISPLAY_PASS_MS ? next_pass + DISPLAY_PASS_MS : now + DISPLAY_PASS_MS;
+        // The passes slept through, counted as if they had come.
+        int64_t missed = (now - next_pass) / DISPLAY_PASS_MS;
+        frame_counter.store(frame_counter.load() + uint32_t(missed));
+        next_pass += (missed + 1) * DISPLAY_PASS_MS;
         if (close_requested.load() != 0) break;
-        if (auto_display.load() != DISPLAY_MANUAL) compose_frame();
+        // Asleep, the thread comes to a pass only where the blink phase changes: a frame of the
+        // blink alone does not wake it up for the passes that follow.
+        bool published = display_look();
+        if (!idle) idle = !published;
         frame_counter.store(frame_counter.load() + 1);
         sync_lock_keys();
     }

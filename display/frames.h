@@ -85,9 +85,15 @@ inline constexpr int32_t DISPLAY_PIXEL_FRAMES = 0;
 inline constexpr int32_t DISPLAY_CELL_FRAMES = 1;
 void display_set_frame_kind(int32_t kind);
 
-// The composing passes of the display thread. Its bit 3 is the blink phase: blinking cells show
-// their background and the cursor is drawn while it is set.
+// The composing passes of the display thread, those it slept through included. Its bit 3 is the
+// blink phase: blinking cells show their background and the cursor is drawn while it is set.
 extern std::atomic<uint32_t> frame_counter;
+
+// The display thread's looks at the page, each of which composes a frame if something changed
+// (a pass, or a look when it is woken). A front end that must show what the program wrote before
+// a wait waits for two looks after the wait began (the one under way may have read the page
+// before the last writes), and may wake the display thread for them (rt_wake_display).
+extern std::atomic<uint32_t> display_looks;
 
 // The slot after `slot` in the ring (64 is followed by 1).
 int32_t display_next_slot(int32_t slot);
@@ -135,6 +141,10 @@ void display_now();
 // Presentation becomes automatic again.
 void display_auto();
 
+// The program thread goes to sleep (the handler of rt_set_program_waits_handler): the display
+// thread, if it sleeps while presentation is automatic, is woken to show what the program wrote.
+void display_program_waits();
+
 // Whether the display thread composes frames on its own just now: presentation is automatic or
 // switching to manual. Screen re-creation then waits for the display side's answer to its hold.
 bool display_composes_alone();
@@ -150,9 +160,11 @@ const char* display_ring_fault();
 // The display thread: a pass every 32 ms, which gives about 30 frames a second and a blink phase
 // of about a quarter of a second. In every pass it composes a frame while presentation is
 // automatic and keeps the lock keys in step; between its passes it composes the frame that a
-// switch to manual presentation waits for. It leaves its loop when an end was asked from outside
-// the program (exit_requests: the window's close box, or a front end's front_end_request_end) or
-// the program ended in order (close_requested), and then calls the stop handler.
+// switch to manual presentation waits for. While nothing changes it sleeps through the passes
+// until the blink phase changes or it is woken (display_wake), and counts them all the same. It
+// leaves its loop when an end was asked from outside the program (exit_requests: the window's close
+// box, or a front end's front_end_request_end) or the program ended in order (close_requested), and
+// then calls the stop handler.
 void display_thread();
 
 // What the display thread calls when it leaves its loop: the orderly end of the process, which

@@ -138,4 +138,5 @@ void front_end_give_back() {
 
 void front_end_request_end() {
     exit_requests.store(exit_requests.load() | EXIT_REQUEST_CLOSE);
+    rt_wake_display();
 }

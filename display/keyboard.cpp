@@ -7,6 +7,7 @@
 #include "runtime/shared_bytes.h"
 #include "runtime/strings.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -134,7 +135,6 @@ void key_hit_write(int32_t code) {
 // Head and tail are the low bytes of the words at LowMemory 1050 and 1052; they run over 30, 32,
 // ..., 60, and the slot of value v is LowMemory 1024 + v (character) and 1025 + v (scan code).
 constexpr uint16_t BUFFER_FIRST = 30;
-constexpr int KEY_WAIT_MS = 50;
 constexpr uint16_t BUFFER_END = 62;
 
 uint16_t buffer_advance(uint16_t v) {
@@ -148,6 +148,11 @@ std::atomic<uint32_t> buffer_arrivals{0};
 
 // Whether the last read of the buffer found it empty. Program thread only (the reader).
 bool inkey_found_empty = false;
+// How long a read that waits sleeps at most: until a key comes (looking again every second all
+// the same), unless the program bounds it. The first wait after a key may be the last read of a
+// loop that empties the buffer, which must end soon: it is bounded to FIRST_WAIT_MS.
+std::atomic<int32_t> inkey_wait_limit{WAKE_SAFETY_LOOK_MS};
+constexpr int32_t FIRST_WAIT_MS = 50;
 
 // The reader's part of telling the waits for the player (program thread only): the empty reads of
 // key_hit in a row since a code or a key_inkey, and the waits of key_inkey since it last took a
@@ -241,6 +246,7 @@ void key_down_locked(int32_t code) {
     hold(code);
     if (code == KEY_BREAK) {
         close_requested.store(1);
+        rt_wake_display();
     } else if (code == KEY_PAUSE || (code == KEY_NUM_LOCK && ctrl_held())) {
         pause_active.store(uint8_t(pause_active.load() | PAUSE_BY_KEY));
         event_pending.store(1);
@@ -271,10 +277,14 @@ bool key_code_known(int32_t code) {
     return false;
 }
 
+// A press also wakes the display thread, which keeps the lock keys in step when it looks.
 void key_down(int32_t code) {
     if (!key_code_known(code)) return;
-    std::lock_guard<std::mutex> guard(key_lock);
-    key_down_locked(code);
+    {
+        std::lock_guard<std::mutex> guard(key_lock);
+        key_down_locked(code);
+    }
+    rt_wake_display();
 }
 
 void key_up(int32_t code) {
@@ -300,7 +310,13 @@ DynString* key_inkey() {
         // reads until it is empty ends at once; a key that ends the wait stays queued.
         if (inkey_found_empty) {
             if (inkey_waits < 2 && ++inkey_waits == 2) rt_player_waits(PLAYER_WAIT_KEY, presses);
-            platform_wait_word(buffer_arrivals, arrivals, KEY_WAIT_MS);
+            // The program sleeps on the count of keys that reached the buffer, which every such
+            // key and the shutdown's key_wake_readers change; the display is told first, so that
+            // it shows what the program wrote before the wait.
+            rt_program_waits();
+            int32_t limit = inkey_wait_limit.load();
+            if (inkey_waits == 1) limit = std::min(limit, FIRST_WAIT_MS);
+            platform_wait_word(buffer_arrivals, arrivals, limit);
         } else {
             platform_sleep_ms(0);
         }
@@ -318,6 +334,10 @@ DynString* key_inkey() {
     s->len = character != 0 || scan == 0 ? 1 : 2;
     shared_store_word_release(LowMemory + LOW_KEY_HEAD, buffer_advance(head));
     return s;
+}
+
+void key_set_inkey_wait_limit(int32_t ms) {
+    inkey_wait_limit.store(ms);
 }
 
 void key_wake_readers() {

@@ -70,14 +70,21 @@ bool key_code_known(int32_t code);
 bool key_is_held(int32_t code);
 
 // The oldest KeyBuffer entry as a temporary string of one or two characters, or an empty one.
-// Gives up the processor on every call. The rule that keeps polling loops cheap without losing a
+// Gives up the processor on every call. The rule that keeps waiting loops asleep without losing a
 // key: a queued key is taken at once; with nothing queued the call returns the empty string at
-// once, unless the previous call also found nothing, and only then it first waits up to 50 ms
-// (ended at once by a key or key_wake_readers) and still returns the empty string, leaving any
-// key that arrived meanwhile queued for the next call. So a loop that reads until the buffer is
-// empty ends as soon as it is, discarding only the keys queued before it, and a loop that waits
-// for a key wakes at most every 50 ms and takes a key on the call after it arrived.
+// once, unless the previous call also found nothing, and only then it first sleeps until a key
+// reaches the buffer or key_wake_readers is called and still returns the empty string, leaving
+// any key that arrived meanwhile queued for the next call. The first such sleep since a key was
+// taken lasts 50 ms at most (it may be the last read of a loop that empties the buffer), later
+// ones a second (or the limit of key_set_inkey_wait_limit). So a loop that reads until the
+// buffer is empty ends as soon as it is, discarding only the keys queued before it, and a loop
+// that waits for a key sleeps until one comes and takes it on the call after it arrived.
 DynString* key_inkey();
+
+// Bounds the sleep of key_inkey to `ms` milliseconds; WAKE_SAFETY_LOOK_MS by default. A program
+// that has work of its own while it reads keys (a clock on its screen) bounds it; the game does
+// not.
+void key_set_inkey_wait_limit(int32_t ms);
 
 // Ends a wait of key_inkey at once. The shutdown calls it, so that a program thread waiting for
 // a key reaches its statement check and parks without delay.

@@ -134,6 +134,7 @@ std::string round_fault(uint64_t seed) {
             feed_keys(seed);
             exit_requests.store(exit_requests.load() |
                                 EXIT_REQUEST_CLOSE); // the window's close request
+            rt_wake_display();
             for (;;) platform_sleep_ms(1000);
         },
         ROUND_LIMIT_MS);

@@ -122,6 +122,7 @@ void rt_set_up(int argc, char** argv) {
     // The layers below reach the host and each other's upper neighbours only through these.
     img_set_display_composes_alone_handler(display_composes_alone);
     display_set_stop_handler(shut_down);
+    rt_set_program_waits_handler(display_program_waits);
 }
 
 void rt_start(int argc, char** argv, ProgramRoutine routine) {
@@ -152,5 +153,6 @@ void rt_end() {
         if (dstr_release_temps(mark, key_inkey()->len) != 0) break;
     }
     close_requested.store(1);
+    rt_wake_display();
     rt_exit_thread();
 }

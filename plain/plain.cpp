@@ -33,10 +33,10 @@ void on_player_wait(int32_t wait, uint32_t presses_seen) {
 }
 
 // While the screen of a wait settles, the loop looks this often whether the display thread has
-// composed it.
+// composed it, and wakes the display thread for a look if it sleeps.
 constexpr int SETTLE_LOOK_MS = 16;
-// The display thread's passes after a wait began until what the program wrote before it is
-// composed: the pass under way may have read the page before the last writes.
+// The display thread's looks after a wait began until what the program wrote before it is
+// composed: the look under way may have read the page before the last writes.
 constexpr uint32_t SETTLE_PASSES = 2;
 
 enum Awaited { AWAITS_NOTHING, AWAITS_KEY, AWAITS_PROMPT, AWAITS_BOX };
@@ -50,7 +50,7 @@ struct PlainLoop {
     FrontEndBox box = {0, {}, {}, 0};   // when AWAITS_BOX
     Awaited under_box = AWAITS_NOTHING; // the wait a box came in, awaited again after it
     bool settled = false;
-    uint32_t settle_pass = 0; // frame_counter from which the screen has settled
+    uint32_t settle_pass = 0; // display_looks from which the screen has settled
     // The input: the line being read, the bytes read after it, and whether the input has ended.
     PlainLine line = {{}, false};
     std::string ahead;
@@ -97,7 +97,7 @@ void write_box(const FrontEndBox& box) {
 void await(Awaited awaited) {
     loop.awaited = awaited;
     loop.settled = false;
-    loop.settle_pass = frame_counter.load() + SETTLE_PASSES;
+    loop.settle_pass = display_looks.load() + SETTLE_PASSES;
 }
 
 // Takes what the program thread told: a new box first, else a new wait for the player. A wait
@@ -121,7 +121,10 @@ void take_what_is_awaited() {
 
 void settle() {
     if (loop.awaited == AWAITS_NOTHING || loop.settled) return;
-    if (int32_t(frame_counter.load() - loop.settle_pass) < 0) return;
+    if (int32_t(display_looks.load() - loop.settle_pass) < 0) {
+        rt_wake_display(); // a display thread asleep looks at once
+        return;
+    }
     loop.settled = true;
     write_screen();
     if (loop.awaited == AWAITS_BOX) write_box(loop.box);

@@ -21,10 +21,6 @@ int64_t monotonic_since_start_ms() {
     return platform_monotonic_ms() - process_start_ms;
 }
 
-// How often an untimed rt_sleep looks again although program_wake did not change.
-constexpr int UNTIMED_WAIT_LOOK_MS = 1000;
-// rt_limit sleeps the last of its wait exactly, so that the pass keeps its place on the grid.
-constexpr int LIMIT_LAST_SLEEP_MS = 9;
 } // namespace
 
 ClockSource clock_source = {monotonic_since_start_ms, platform_sleep_ms, platform_wait_word};
@@ -78,7 +74,7 @@ void rt_sleep(int32_t seconds, int32_t seconds_given) {
         uint32_t seen = program_wake.load();
         stmt_check(0);
         if (sleep_wake.load() != 0 || stop_requested.load() != 0) return;
-        int timeout = UNTIMED_WAIT_LOOK_MS;
+        int timeout = WAKE_SAFETY_LOOK_MS;
         if (wait > 0) {
             int64_t now = clock_ms();
             if (start > now) return;
@@ -92,6 +88,7 @@ void rt_sleep(int32_t seconds, int32_t seconds_given) {
             }
             timeout = remaining;
         }
+        rt_program_waits();
         clock_source.wait_ms(program_wake, seen, timeout);
     }
 }
@@ -130,17 +127,16 @@ void rt_limit(double rate) {
         }
         int remaining = int(period - elapsed);
         if (remaining < 1) remaining = 1;
-        if (remaining < 10) {
-            clock_source.sleep_ms(remaining);
+        // One sleep until the pass is due, exact to the millisecond, unless a pause or the stop
+        // changes program_wake first (keys do too, and only cost another look): one wake-up a
+        // pass. A stop or a pause that came before `seen` was read changes the word no more.
+        if (stop_requested.load() != 0 || pause_active.load() != 0) stmt_check(0);
+        rt_program_waits();
+        clock_source.wait_ms(program_wake, seen, remaining);
+        if (program_wake.load() == seen && double(clock_ms()) >= std::floor(limit_last + period)) {
             limit_last += period;
             return;
         }
-        // Until the last few milliseconds before the pass is due, which are slept exactly, or
-        // until a pause or the stop changes program_wake (keys do too, and only cost another
-        // look): two wake-ups a pass.
-        // A stop or a pause that came before `seen` was read changes the word no more.
-        if (stop_requested.load() != 0 || pause_active.load() != 0) stmt_check(0);
-        clock_source.wait_ms(program_wake, seen, remaining - LIMIT_LAST_SLEEP_MS);
         stmt_check(0);
     }
 }

@@ -161,6 +161,7 @@ ErrorCode rt_error(ErrorCode code) {
 }
 
 void error_handler() {
+    rt_program_waits(); // the screen as the error left it stands behind the box
     ErrorCode code = pending_error.load();
     bool critical = code >= 300 && code <= 313;
     const char* message = error_message(code);
@@ -174,6 +175,7 @@ void error_handler() {
     int answer = message_box(box_text, box_caption, MESSAGE_BOX_YES_NO, true);
     if (answer == MESSAGE_BOX_NO || answer == MESSAGE_BOX_GIVEN_UP) {
         close_requested.store(1);
+        rt_wake_display();
         rt_exit_thread();
     }
     pending_error.store(0);

@@ -10,15 +10,21 @@ namespace {
 
 std::atomic<ExitHandler> exit_handler{nullptr};
 
-// The parked thread's sleep: long enough to cost nothing, short enough to see the stop.
-constexpr int PARKED_POLL_MS = 16;
+// A word nothing changes: the parked thread's sleep once the stop has come.
+std::atomic<uint32_t> never_changes{0};
 
 } // namespace
 
+// The parked thread sleeps on program_wake until the stop changes it, then for good.
 void rt_exit_thread() {
     threads_done.program_parked.store(1);
-    while (stop_requested.load() == 0) platform_sleep_ms(PARKED_POLL_MS);
-    for (;;) platform_sleep_ms(PARKED_POLL_MS);
+    rt_program_waits();
+    for (;;) {
+        uint32_t seen = program_wake.load();
+        if (stop_requested.load() != 0) break;
+        platform_wait_word(program_wake, seen, WAKE_SAFETY_LOOK_MS);
+    }
+    for (;;) platform_wait_word(never_changes, 0, PLATFORM_WAIT_FOREVER);
 }
 
 void rt_exit_process(int code) {

@@ -14,9 +14,11 @@ std::atomic<int32_t> threads_started{0};
 ThreadsDone threads_done{};
 std::atomic<uint32_t> program_wake{0};
 std::atomic<uint32_t> key_presses{0};
+std::atomic<uint32_t> display_wake{0};
 
 namespace {
 std::atomic<PlayerWaitHandler> player_wait_handler{nullptr};
+std::atomic<ProgramWaitsHandler> program_waits_handler{nullptr};
 } // namespace
 
 // Two threads may write at once (the keys on the main thread, the stop on the display thread):
@@ -24,6 +26,20 @@ std::atomic<PlayerWaitHandler> player_wait_handler{nullptr};
 void rt_wake_program() {
     program_wake.store(program_wake.load() + 1);
     platform_wake_word(program_wake);
+}
+
+// Several threads may write at once, as for program_wake: the word changes all the same.
+void rt_wake_display() {
+    display_wake.store(display_wake.load() + 1);
+    platform_wake_word(display_wake);
+}
+
+void rt_set_program_waits_handler(ProgramWaitsHandler handler) {
+    program_waits_handler.store(handler);
+}
+
+void rt_program_waits() {
+    if (ProgramWaitsHandler handler = program_waits_handler.load()) handler();
 }
 
 int32_t threads_done_mask() {

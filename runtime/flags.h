@@ -30,6 +30,27 @@ inline constexpr int32_t EXIT_REQUEST_CLOSE = 1;
 extern std::atomic<uint32_t> program_wake;
 void rt_wake_program();
 
+// How often a thread asleep on one of these words looks again although the word did not change:
+// a flag stored without its wake-up is still seen within this time. Every writer of the runtime
+// wakes the sleeper, so this costs one wake-up a second at most.
+inline constexpr int WAKE_SAFETY_LOOK_MS = 1000;
+
+// Changes whenever the display thread must look before its next pass, or wake from a sleep
+// through passes while nothing on the screen changes: a close or exit request, the Break key, a
+// key, the switch between automatic and manual presentation, and the program going to sleep
+// after it wrote to the screen. Writers call rt_wake_display, which changes it and wakes the
+// sleeper.
+extern std::atomic<uint32_t> display_wake;
+void rt_wake_display();
+
+// The program thread is about to sleep (a wait for a key, a timed wait, a pause, the hold of the
+// display for a screen's re-creation). The display sets the handler before the threads start: it
+// wakes the display thread if that sleeps while presentation is automatic, so that what the
+// program wrote before the wait is shown. It runs on the program thread and must not wait.
+using ProgramWaitsHandler = void (*)();
+void rt_set_program_waits_handler(ProgramWaitsHandler handler);
+void rt_program_waits();
+
 // Counts the key presses the keyboard has taken (written by the keyboard under its lock). A wait
 // for the player reads it before it looks at its queue, so that whoever answers the wait can tell
 // whether the program had seen every key it was given.

@@ -9,11 +9,16 @@
 
 ReturnStackRecord ReturnStack = {static_cast<int32_t*>(malloc(65536)), 0, 16384};
 
+// While paused the program sleeps on program_wake, which the key that ends the pause, a front
+// end's release of its hold and the stop all change.
 void stmt_check(int32_t line) {
     event_pending.store(0);
-    while (pause_active.load() != 0 || stop_requested.load() != 0) {
+    for (;;) {
+        uint32_t seen = program_wake.load();
+        if (pause_active.load() == 0 && stop_requested.load() == 0) break;
         if (stop_requested.load() != 0) rt_exit_thread();
-        platform_sleep_ms(10);
+        rt_program_waits();
+        platform_wait_word(program_wake, seen, WAKE_SAFETY_LOOK_MS);
     }
     if (pending_error.load() != 0) {
         error_line.store(line);

@@ -289,6 +289,7 @@ void img_hold_display() {
     hold_taken = threads_started.load() != 0 && composes_alone != nullptr && composes_alone();
     if (!hold_taken) return;
     if (display_hold.load() == HOLD_FREE) display_hold.store(HOLD_ASKED);
+    rt_program_waits(); // a display thread asleep looks at once, and answers
     while (display_hold.load() != HOLD_GRANTED) {
         if (stop_requested.load() != 0) rt_exit_thread();
         platform_sleep_ms(0);

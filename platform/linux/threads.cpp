@@ -22,8 +22,8 @@ static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 
 void platform_wait_word(const std::atomic<uint32_t>& word, uint32_t seen, int timeout_ms) {
     timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, &ts,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+            timeout_ms == PLATFORM_WAIT_FOREVER ? nullptr : &ts, nullptr, 0);
 }
 
 void platform_wake_word(const std::atomic<uint32_t>& word) {

@@ -4,6 +4,7 @@
 #include "platform/threads.h"
 
 #include <climits>
+#include <cmath>
 #include <emscripten/threading.h>
 #include <pthread.h>
 #include <sched.h>
@@ -21,7 +22,8 @@ void platform_sleep_ms(int ms) {
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 
 void platform_wait_word(const std::atomic<uint32_t>& word, uint32_t seen, int timeout_ms) {
-    emscripten_futex_wait(const_cast<std::atomic<uint32_t>*>(&word), seen, double(timeout_ms));
+    double timeout = timeout_ms == PLATFORM_WAIT_FOREVER ? INFINITY : double(timeout_ms);
+    emscripten_futex_wait(const_cast<std::atomic<uint32_t>*>(&word), seen, timeout);
 }
 
 void platform_wake_word(const std::atomic<uint32_t>& word) {

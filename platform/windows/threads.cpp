@@ -14,7 +14,10 @@ static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 
 void platform_wait_word(const std::atomic<uint32_t>& word, uint32_t seen, int timeout_ms) {
     volatile void* address = const_cast<std::atomic<uint32_t>*>(&word);
-    WaitOnAddress(address, &seen, sizeof seen, timeout_ms <= 0 ? 0 : DWORD(timeout_ms));
+    DWORD timeout = timeout_ms == PLATFORM_WAIT_FOREVER ? INFINITE
+                    : timeout_ms <= 0                   ? 0
+                                                        : DWORD(timeout_ms);
+    WaitOnAddress(address, &seen, sizeof seen, timeout);
 }
 
 void platform_wake_word(const std::atomic<uint32_t>& word) {

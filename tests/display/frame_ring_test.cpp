@@ -7,6 +7,8 @@
 #include "tests/support/child_process.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -232,6 +234,58 @@ TEST_F(FrameRingTest, SwitchesToManualLeaveThePassGridAlone) {
         long long passes = static_cast<long long>(frame_counter.load() - counted);
         fprintf(stderr, "%d switches in %lld ms, %lld passes\n", SWITCHES, elapsed, passes);
         child_check(passes <= elapsed / 32 + 1, "no more passes than the grid has");
+    });
+    EXPECT_TRUE(child.exited) << child.err;
+    EXPECT_EQ(child.exit_code, 0) << child.err;
+}
+
+// While nothing changes the display thread sleeps through its passes: it looks only where the
+// blink phase changes, yet counts every pass of the grid, so that a cursor shown goes on blinking
+// in step. What the program writes before it goes to sleep is composed when it does.
+TEST_F(FrameRingTest, TheDisplayThreadSleepsThroughPassesWhileNothingChanges) {
+    ChildResult child = run_child([] {
+        rt_set_program_waits_handler(display_program_waits);
+        std::thread(display_thread).detach();
+        put_text(1, 1, "STILL", 0x07);
+        rt_program_waits();
+        for (int waited = 0; waited < 1000 && frame_ring.newest.load() == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        child_check(frame_ring.newest.load() != 0, "a first frame");
+
+        struct Case {
+            const char* what;
+            bool cursor;
+            uint32_t most_frames; // in one second: none, or one a blink phase
+        };
+        for (const Case& c : {Case{"no cursor", false, 0}, Case{"cursor shown", true, 5}}) {
+            place_cursor(3, 1, c.cursor);
+            rt_program_waits();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            long long start = monotonic_ms();
+            uint32_t looks = display_looks.load(), passes = frame_counter.load();
+            int32_t newest = frame_ring.newest.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            long long grid = (monotonic_ms() - start) / 32;
+            uint32_t looked = display_looks.load() - looks;
+            uint32_t counted = frame_counter.load() - passes;
+            uint32_t frames = uint32_t(frame_ring.newest.load() - newest + 64) % 64;
+            fprintf(stderr, "%s: %u looks, %u passes counted, %u frames in %lld passes\n", c.what,
+                    looked, counted, frames, grid);
+            child_check(looked <= 6, "a look where the blink phase changes, no more");
+            // The passes slept through are counted when the thread next wakes: up to a blink
+            // phase's eight may still be to come.
+            child_check(counted + 8 + 2 >= grid && counted <= grid + 2, "every pass counted");
+            child_check(frames <= c.most_frames, "frames only for the blink");
+            child_check(!c.cursor || frames >= 3, "the cursor blinks");
+        }
+
+        place_cursor(3, 1, false);
+        int32_t before = frame_ring.newest.load();
+        put_text(2, 1, "MOVED", 0x07);
+        rt_program_waits();
+        for (int waited = 0; waited < 1000 && frame_ring.newest.load() == before; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        child_check(cell_difference(newest_frame(), 0, 1, 'M', 7, 0).empty(), "the change shown");
     });
     EXPECT_TRUE(child.exited) << child.err;
     EXPECT_EQ(child.exit_code, 0) << child.err;

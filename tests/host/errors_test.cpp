@@ -61,6 +61,7 @@ void raising_routine() {
     fprintf(stderr, "statement 20 ran\n");
     stmt_end(mark, 20);
     close_requested.store(1);
+    rt_wake_display();
     rt_exit_thread();
 }
 
@@ -76,6 +77,7 @@ TEST(RuntimeErrors, ReportedAfterTheStatementAndAnsweredAsThePlayerChooses) {
             if (c.answer != MESSAGE_BOX_GIVEN_UP) return;
             platform_sleep_ms(100);
             exit_requests.store(EXIT_REQUEST_CLOSE);
+            rt_wake_display();
         });
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
@@ -150,6 +152,7 @@ TEST(RuntimeErrors, IntegerDivisionByZeroIsACriticalError) {
             if (answer != MESSAGE_BOX_GIVEN_UP) return;
             platform_sleep_ms(100);
             close_requested.store(1);
+            rt_wake_display();
         });
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_code, 1);

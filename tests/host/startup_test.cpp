@@ -36,6 +36,7 @@ namespace {
 void report_directory() {
     fprintf(stderr, "cwd=%s\n", std::filesystem::current_path().string().c_str());
     close_requested.store(1);
+    rt_wake_display();
     rt_exit_thread();
 }
 } // namespace
@@ -314,6 +315,7 @@ TEST(Shutdown, AStopRequestEndsTheProcessPromptlyWithExitCode0) {
                 exit_requests.store(EXIT_REQUEST_CLOSE);
             else
                 close_requested.store(1);
+            rt_wake_display(); // as the close box and rt_end do
         });
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_code, 0);
@@ -340,6 +342,7 @@ TEST(Shutdown, AProgramRoutineThatReturnsStillLetsTheProcessEnd) {
     ChildResult r = run_runtime(returning_routine, MESSAGE_BOX_YES, [] {
         platform_sleep_ms(100);
         exit_requests.store(EXIT_REQUEST_CLOSE);
+        rt_wake_display();
     });
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.exit_code, 0);
@@ -393,6 +396,7 @@ TEST(Shutdown, EveryWayOutRunsTheExitHandlerFirst) {
             if (!c.close_box) return;
             platform_sleep_ms(100);
             exit_requests.store(EXIT_REQUEST_CLOSE);
+            rt_wake_display();
         });
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_EQ(r.exit_code, c.exit_code);

@@ -137,7 +137,7 @@ TEST(Sleep, ParksTheProgramThreadAtOnceOnAStop) {
 }
 
 // Thirty passes in a tight loop take one second: pass k is granted at the k-th point of the
-// 33.3 ms grid, on the first whole millisecond there.
+// 33.3 ms grid, on the first whole millisecond there, after one sleep.
 TEST(Limit, HoldsALoopToThirtyPassesASecond) {
     reset_flags();
     use_test_clock(5000);
@@ -145,10 +145,12 @@ TEST(Limit, HoldsALoopToThirtyPassesASecond) {
     EXPECT_EQ(limit_last, 5000.0);
     double grid = 5000;
     for (int pass = 1; pass <= 30; ++pass) {
+        size_t sleeps = test_clock.sleeps.size();
         rt_limit(30);
         grid += PERIOD_30;
         EXPECT_EQ(limit_last, grid) << pass;
         EXPECT_EQ(test_clock.now, int64_t(std::floor(grid))) << pass;
+        EXPECT_EQ(test_clock.sleeps.size(), sleeps + 1) << pass;
     }
     EXPECT_NEAR(double(test_clock.now), 6000.0, 1.0);
 }

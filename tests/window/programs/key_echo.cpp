@@ -102,6 +102,8 @@ std::string inkey_text(const DynString* key) {
 }
 
 void echo_keys() {
+    // The counter advances while no key comes: a read of key_inkey sleeps 50 ms at most.
+    key_set_inkey_wait_limit(50);
     print_at(1, 1, "KEY ECHO", 15, 1);
     park_cursor();
     LogColumn inkeys{1, 38, FIRST_LOG_ROW};

@@ -74,7 +74,8 @@ class PageInBrowser : public ::testing::Test {
     void TearDown() override {
         if (!browser.session.empty())
             for (const std::string& problem : browser_console_problems(browser))
-                ADD_FAILURE() << "the page's console took " << problem;
+                if (tolerated.empty() || problem.find(tolerated) == std::string::npos)
+                    ADD_FAILURE() << "the page's console took " << problem;
         browser_stop(browser);
         page_stop(server);
     }
@@ -86,7 +87,7 @@ class PageInBrowser : public ::testing::Test {
               const Device& device = {}, const std::string& first_script = "") {
         ASSERT_TRUE(page_serve(server, environment("ES_SERVE_WEB"), folder, headers))
             << "the page's server did not start";
-        ASSERT_TRUE(browser_start(browser, 1400, 900)) << browser.error;
+        ASSERT_TRUE(browser_start(browser, 1400, 900, browser_args)) << browser.error;
         if (device.ratio > 0) set_metrics(device.width, device.height, device.ratio, device.phone);
         if (device.phone) {
             ASSERT_TRUE(browser_cdp(browser, "Emulation.setTouchEmulationEnabled",
@@ -109,6 +110,11 @@ class PageInBrowser : public ::testing::Test {
                                     ",\"mobile\":" + (mobile ? "true" : "false") + "}"))
             << browser.error;
     }
+
+    // Arguments for the browser that open() starts, and a console message that a test may cause
+    // itself (any that contains it is let pass).
+    std::vector<std::string> browser_args;
+    std::string tolerated;
 
     bool wait_screen(const std::function<bool(const TextScreen&)>& ready, int timeout_ms) {
         return page_screen_wait(browser, screen, ready, timeout_ms);
@@ -445,6 +451,25 @@ TEST_F(GameInBrowser, PauseHoldsTheGameUntilAKeyAndCtrlBreakEndsIt) {
     EXPECT_TRUE(turn_screen_is(screen, 1, 0)) << "the key that ended the pause was typed";
     ASSERT_TRUE(browser_key(browser, wd_key::Pause, {wd_key::Control}));
     EXPECT_EQ(wait_for_end(), 0);
+}
+
+// Presented with WebGL2 (?present=webgl) the page shows the game's pictures as the 2D canvas
+// does, from the introduction to a screen of the game, with a clean console.
+// The tests' browser has no GPU: it is given the software GL outright, as a browser with a GPU
+// needs nothing; and reading the picture back (the tests' capture, never the page) makes the GL
+// warn that the read stalls it.
+TEST_F(GameInBrowser, WebGL2PresentsTheSamePictures) {
+    browser_args = {"--enable-unsafe-swiftshader"};
+    tolerated = "GPU stall due to ReadPixels";
+    start_game("?present=webgl");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(script("return Module.presenter;"), "webgl");
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    command("help");
+    EXPECT_TRUE(wait_screen([](const TextScreen& s) { return row_text(s, 1) == HelpText.lines[0]; },
+                            react_ms))
+        << "no help screen: " << row_text(screen, 1);
 }
 
 // While the tab is hidden (its window minimized) nothing is drawn and the game's clock runs on; as

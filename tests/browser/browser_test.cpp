@@ -219,6 +219,20 @@ class GameInBrowser : public PageInBrowser {
         EXPECT_TRUE(turn_screen_is(screen, 1, 0));
     }
 
+    // The countdown the picture shows, which must stand still for two seconds (`why` when it
+    // does not). Check HasFatalFailure() after it.
+    double countdown_standing_still(const char* why) {
+        double shown = 0;
+        [&] {
+            ASSERT_TRUE(read_screen());
+            shown = countdown_seconds(screen);
+            sleep_ms(2000);
+            ASSERT_TRUE(read_screen());
+            EXPECT_EQ(countdown_seconds(screen), shown) << why;
+        }();
+        return shown;
+    }
+
     void command(const std::string& text) {
         ASSERT_TRUE(wait_screen(countdown_shows, react_ms)) << "no prompt";
         ASSERT_TRUE(browser_type(browser, text + "\n")) << browser.error;
@@ -439,11 +453,8 @@ TEST_F(GameInBrowser, PauseHoldsTheGameUntilAKeyAndCtrlBreakEndsIt) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(browser_key(browser, wd_key::Pause));
     sleep_ms(500);
-    ASSERT_TRUE(read_screen());
-    double held = countdown_seconds(screen);
-    sleep_ms(2000);
-    ASSERT_TRUE(read_screen());
-    EXPECT_EQ(countdown_seconds(screen), held) << "the countdown ran during the pause";
+    double held = countdown_standing_still("the countdown ran during the pause");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(browser_key(browser, "x"));
     ASSERT_TRUE(wait_screen([&](const TextScreen& s) { return countdown_seconds(s) < held - 0.5; },
                             react_ms))
@@ -484,11 +495,8 @@ TEST_F(GameInBrowser, AHiddenTabDrawsNothingAndShowsTheNewestPictureWhenItReturn
                            react_ms, 50))
         << "the minimized tab is " << script("return document.visibilityState;");
     sleep_ms(300);
-    ASSERT_TRUE(read_screen());
-    double hidden_at = countdown_seconds(screen);
-    sleep_ms(2000);
-    ASSERT_TRUE(read_screen());
-    EXPECT_EQ(countdown_seconds(screen), hidden_at) << "the hidden tab's picture changed";
+    double hidden_at = countdown_standing_still("the hidden tab's picture changed");
+    ASSERT_FALSE(HasFatalFailure());
     browser_command(browser, "POST", "/window/rect", "{\"width\":1400,\"height\":900}");
     browser_command(browser, "POST", "/window/maximize");
     ASSERT_TRUE(wait_until([&] { return script("return document.visibilityState;") == "visible"; },

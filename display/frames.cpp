@@ -135,9 +135,11 @@ bool ring_full() {
 
 // The slot after the newest, prepared for a frame of width by height (pixels, or cells when
 // `cells`, followed by the rows' marks in the same buffer) with a buffer taken over from the
-// oldest frame when that one is released and of the same kind and size. Returns 0 when no buffer
-// can be had.
-int32_t take_slot(int32_t width, int32_t height, bool cells) {
+// oldest frame when that one is released and of the same kind and size. `*taken_from` is that
+// frame's slot (its buffer still holds its picture), or 0 for a new buffer. Returns 0 when no
+// buffer can be had.
+int32_t take_slot(int32_t width, int32_t height, bool cells, int32_t* taken_from) {
+    *taken_from = 0;
     int32_t newest = frame_ring.newest.load();
     int32_t k = display_next_slot(newest);
     DisplayFrame& frame = frame_ring.slots[k];
@@ -157,6 +159,7 @@ int32_t take_slot(int32_t width, int32_t height, bool cells) {
         std::swap(frame.cells, oldest->cells);
         oldest->row_marks = nullptr;
         frame_ring.first_pending.store(display_next_slot(first));
+        *taken_from = first;
     } else if (cells) {
         frame.cells = static_cast<uint8_t*>(malloc(size_t(frame.size) + size_t(height)));
     } else {
@@ -344,6 +347,35 @@ FrameChange incremental_change(const RedrawnSpan* spans, int32_t rows, int32_t c
     return change;
 }
 
+// Brings `frame`, whose buffer holds the picture of slot `taken_from` (0: nothing), up to the
+// picture of slot `previous`, which is the same size. A taken-over buffer is one to a few frames
+// behind, and each frame in between records what it changed: only those rectangles are copied (at
+// the prompt a few cells instead of the whole frame). A new buffer, or frames of another size in
+// between, take a copy of the whole frame.
+void catch_up_with(DisplayFrame& frame, int32_t taken_from, int32_t previous) {
+    const DisplayFrame& source = frame_ring.slots[previous];
+    FrameChange behind{};
+    bool whole = taken_from == 0;
+    for (int32_t j = taken_from; !whole && j != previous;) {
+        j = display_next_slot(j);
+        const DisplayFrame& between = frame_ring.slots[j];
+        whole = between.pixels == nullptr || between.size != frame.size;
+        for (int32_t i = 0; !whole && i < between.change.count; ++i)
+            add_change_rect(behind, between.change.rects[i]);
+    }
+    if (whole) {
+        memcpy(frame.pixels, source.pixels, size_t(frame.size));
+        return;
+    }
+    for (int32_t i = 0; i < behind.count; ++i) {
+        const PixelRect& r = behind.rects[i];
+        for (int32_t y = r.top; y < r.top + r.height; ++y) {
+            size_t at = size_t(y) * size_t(frame.width) + size_t(r.left);
+            memcpy(frame.pixels + at, source.pixels + at, size_t(r.width) * 4);
+        }
+    }
+}
+
 // What a composition reads of the page, beside its cells, and how it differs from the last frame.
 struct PageLook {
     bool valid;         // the snapshot holds the cells of the last frame
@@ -416,11 +448,12 @@ void compose_page(const ImageRecord& page) {
     if (!changed) return;
 
     int32_t previous = frame_ring.newest.load();
-    int32_t k = take_slot(frame_width, frame_height, false);
+    int32_t taken_from = 0;
+    int32_t k = take_slot(frame_width, frame_height, false, &taken_from);
     if (k == 0) return;
     DisplayFrame& frame = frame_ring.slots[k];
     bool incremental = look.valid && previous != 0 && frame_ring.slots[previous].size == frame.size;
-    if (incremental) memcpy(frame.pixels, frame_ring.slots[previous].pixels, size_t(frame.size));
+    if (incremental) catch_up_with(frame, taken_from, previous);
     composer.spans.assign(size_t(page.height), RedrawnSpan{page.width, -1});
 
     const uint32_t* palette = composer.palette_snapshot;
@@ -484,7 +517,8 @@ void compose_cells(const ImageRecord& page) {
                    (look.blink_changed && any_cell_blinks(cells, cell_bytes));
     if (!changed) return;
 
-    int32_t k = take_slot(page.width, page.height, true);
+    int32_t taken_from = 0;
+    int32_t k = take_slot(page.width, page.height, true, &taken_from);
     if (k == 0) return;
     DisplayFrame& frame = frame_ring.slots[k];
     memcpy(frame.cells, cells, size_t(cell_bytes));

@@ -62,11 +62,9 @@ bool visit_interval_timers() {
     return armed;
 }
 
-// With no timer armed nothing can fall due: the thread then only waits for the end, which the
-// shutdown signals through this word, and looks again every second all the same, so that a
-// waiting screen wakes it once a second at most.
+// With no timer armed nothing can fall due: the thread then sleeps until the end, which the
+// shutdown, the word's one writer, signals through this word.
 std::atomic<uint32_t> timer_thread_wake{0};
-constexpr int IDLE_TIMER_WAIT_MS = 1000;
 
 // The shutdown, run by the display thread when it sees a close or exit request: stops the other
 // threads, waits until they have parked, closes every file and ends the process with exit code 0.
@@ -93,7 +91,7 @@ void event_timer_thread() {
         uint32_t seen = timer_thread_wake.load();
         if (!visit_interval_timers()) {
             if (stop_requested.load() == 0)
-                platform_wait_word(timer_thread_wake, seen, IDLE_TIMER_WAIT_MS);
+                platform_wait_word(timer_thread_wake, seen, PLATFORM_WAIT_FOREVER);
         } else {
             platform_sleep_ms(pass % 4 == 0 ? 1 : 0);
         }

@@ -54,8 +54,6 @@ var LibraryWebWindow = {
     pictureWidth: 0,
     pictureHeight: 0,
     scale: 1,
-    frame: null,
-    frameContext: null,
     missed: false,
 
     special: {
@@ -441,9 +439,9 @@ var LibraryWebWindow = {
     return Module['bestScale'](frameWidth, frameHeight);
   },
 
-  // The canvas's picture is the frame at the scale, width by height pixels. The 2D canvas takes the
-  // frame's pixels into a canvas of the frame's size and draws each changed rectangle from it
-  // enlarged, unsmoothed; WebGL draws the frame's texture over the whole canvas, unfiltered.
+  // The canvas's picture is the frame at the scale, width by height pixels. The 2D canvas takes each
+  // changed rectangle enlarged, pixel by pixel; WebGL draws the frame's texture over the whole
+  // canvas, unfiltered.
   web_window_begin_drawing: function(width, height, scale) {
     var frameWidth = Math.floor(width / scale), frameHeight = Math.floor(height / scale);
     var canvas = WebWindow.canvas;
@@ -463,11 +461,6 @@ var LibraryWebWindow = {
                     gl.UNSIGNED_BYTE, null);
       return;
     }
-    var frame = WebWindow.frame || (WebWindow.frame = document.createElement('canvas'));
-    frame.width = frameWidth;
-    frame.height = frameHeight;
-    WebWindow.frameContext = frame.getContext('2d', {alpha: false});
-    WebWindow.context.imageSmoothingEnabled = false;
   },
 
   // The frame's pixels are 0xAARRGGBB in memory order B, G, R, A: the 2D canvas takes them with R
@@ -481,20 +474,23 @@ var LibraryWebWindow = {
                        HEAPU8, pixels + (top * frameWidth + left) * 4);
       return;
     }
-    var image = WebWindow.frameContext.createImageData(width, height);
+    // Each frame pixel becomes n by n canvas pixels, put straight into the canvas: drawing from a
+    // second canvas would make the browser copy that one whole at every change.
+    var n = WebWindow.scale, outWidth = width * n;
+    var image = WebWindow.context.createImageData(outWidth, height * n);
     var out = new Uint32Array(image.data.buffer);
     var o = 0;
     for (var y = 0; y < height; ++y) {
       var s = (pixels >> 2) + (top + y) * frameWidth + left;
+      var rowStart = o;
       for (var x = 0; x < width; ++x) {
         var v = HEAPU32[s + x];
-        out[o++] = (v & 0x0000FF00) | ((v >>> 16) & 0xFF) | ((v & 0xFF) << 16) | 0xFF000000;
+        v = (v & 0x0000FF00) | ((v >>> 16) & 0xFF) | ((v & 0xFF) << 16) | 0xFF000000;
+        for (var i = 0; i < n; ++i) out[o++] = v;
       }
+      for (var r = 1; r < n; ++r, o += outWidth) out.copyWithin(o, rowStart, rowStart + outWidth);
     }
-    WebWindow.frameContext.putImageData(image, left, top);
-    var n = WebWindow.scale;
-    WebWindow.context.drawImage(WebWindow.frame, left, top, width, height, left * n, top * n,
-                                width * n, height * n);
+    WebWindow.context.putImageData(image, left * n, top * n);
   },
 
   // The 2D canvas shows what was put into it; WebGL draws the texture, which holds the whole

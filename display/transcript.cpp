@@ -41,6 +41,13 @@ struct TranscriptWaits {
 };
 TranscriptWaits waits = {false, {{}, 0, false}, false, 0, false, {}, nullptr, {}};
 
+// Appends `text` to the file, flushed; nothing without one. The caller has the turn.
+void append_to_file(const std::string& text) {
+    if (transcript.file == nullptr) return;
+    fwrite(text.data(), 1, text.size(), transcript.file);
+    fflush(transcript.file);
+}
+
 // The display page's lines; none while there is no page.
 std::vector<std::string> page_lines() {
     const ImageRecord* page = display_page.record.load();
@@ -82,8 +89,13 @@ void on_player_wait(int32_t wait, uint32_t) {
     transcript_write(wait_lines_new(waits.written, page_lines(), scr_clear_count.load()));
 }
 
+// The box's lines go to the file alone: where there is a reader (a page), the box itself is a
+// dialog that assistive technology reads, and it would read them twice.
 int box_with_transcript(const char* text, const char* caption, int buttons, bool system_modal) {
-    transcript_write(wait_lines_of_box(caption, text, buttons));
+    {
+        std::lock_guard<std::mutex> guard(transcript.turn);
+        append_to_file(wait_lines_of_box(caption, text, buttons));
+    }
     return waits.shown_box(text, caption, buttons, system_modal);
 }
 
@@ -115,10 +127,7 @@ bool transcript_on() {
 void transcript_write(const std::string& text) {
     if (!transcript_on() || text.empty()) return;
     std::lock_guard<std::mutex> guard(transcript.turn);
-    if (transcript.file != nullptr) {
-        fwrite(text.data(), 1, text.size(), transcript.file);
-        fflush(transcript.file);
-    }
+    append_to_file(text);
     if (transcript.reader != nullptr) transcript.reader(text.data(), text.size());
 }
 

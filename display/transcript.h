@@ -7,8 +7,9 @@
 // The plain text front end hands the transcript what it writes. With the other front ends the
 // transcript follows the waits itself: at each wait for the player it reads the display page on
 // the program thread, where the page is complete, and writes the lines the wait adds; a message
-// box writes its lines before it is shown. The command prompt is written once a command (at its
-// start, not at each key typed into it), and the command once it is given.
+// box writes its lines to the file before it is shown (a reader's page shows the box as a
+// dialog, which assistive technology reads itself). The command prompt is written once a command
+// (at its start, not at each key typed into it), and the command once it is given.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,9 @@ bool transcript_open(const char* path);
 // the thread that writes it (the program thread, a box's thread), never at once from two.
 using TranscriptReader = void (*)(const char* text, size_t size);
 
-// Gives the transcript's text to `reader` too (null: to no reader). Call before the threads start.
+// Gives the transcript's text to `reader` too (null: to no reader), but for the message boxes'
+// lines: a reader's window system shows a box as a dialog of its own. Call before the threads
+// start.
 void transcript_set_reader(TranscriptReader reader);
 
 // Gives `reader` the game's status (null: to no reader): a short text that changes without a wait

@@ -27,6 +27,10 @@ var LibraryWebMessageBox = {
       dialog.id = 'message-box';
       dialog.setAttribute('role', 'alertdialog');
       dialog.setAttribute('aria-modal', 'true');
+      // Named by its caption and described by its text: a screen reader reads both as the box
+      // opens (the page's log does not have them).
+      dialog.setAttribute('aria-labelledby', 'message-box-caption');
+      dialog.setAttribute('aria-describedby', 'message-box-text');
       dialog.style.cssText =
           'position:fixed;inset:0;display:flex;align-items:center;justify-content:center;' +
           'background:rgba(0,0,0,0.35);z-index:10;';
@@ -35,10 +39,12 @@ var LibraryWebMessageBox = {
                           'max-width:90vw;border:1px solid #000;box-shadow:4px 4px 0 #000;';
       var title = document.createElement('div');
       title.className = 'caption';
+      title.id = 'message-box-caption';
       title.textContent = caption;
       title.style.cssText = 'background:#000080;color:#fff;padding:4px 8px;';
       var lines = document.createElement('div');
       lines.className = 'text';
+      lines.id = 'message-box-text';
       lines.style.cssText = 'padding:16px;white-space:pre;';
       lines.textContent = text;
       var row = document.createElement('div');

@@ -858,7 +858,9 @@ TEST_F(KeyEchoInBrowser, LosingTheFocusReleasesTheKeysHeld) {
 }
 
 // A runtime error's box, answered by key: Yes goes on with the program, whose keys reach it
-// again; answered No by a click, the program ends in order, with exit code 0.
+// again; answered No by a click, the program ends in order, with exit code 0. Assistive
+// technology reads the box once: the dialog is named by its caption and described by its text,
+// and the page's log does not have them.
 TEST_F(KeyEchoInBrowser, ARuntimeErrorsBoxAnsweredYesGoesOnAndAnsweredNoEndsTheProgram) {
     for (bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
@@ -874,6 +876,16 @@ TEST_F(KeyEchoInBrowser, ARuntimeErrorsBoxAnsweredYesGoesOnAndAnsweredNoEndsTheP
         std::string shown = wait_box();
         EXPECT_EQ(shown.substr(0, shown.find('|')), "Unhandled Error #9");
         EXPECT_NE(shown.find("Subscript out of range\nContinue?"), std::string::npos) << shown;
+        EXPECT_EQ(script("var d = document.getElementById('message-box');"
+                         "function text(a) {"
+                         "  return document.getElementById(d.getAttribute(a)).textContent; }"
+                         "return text('aria-labelledby') + '|' + text('aria-describedby');"),
+                  shown);
+        EXPECT_EQ(script("var log = document.querySelector('[role=log]');"
+                         "return log ? log.textContent : '';")
+                      .find("Subscript"),
+                  std::string::npos)
+            << "the box's lines in the log";
         if (yes) {
             ASSERT_TRUE(browser_key(browser, wd_key::Return));
             ASSERT_TRUE(wait_until([&] { return box().empty(); }, react_ms, 50));

@@ -81,6 +81,9 @@ std::atomic<FramePublishedHandler> published_handler{nullptr}; // set by the fro
 constexpr int DISPLAY_PASS_MS = 32;
 // The passes from one blink phase to the next: bit 3 of frame_counter.
 constexpr uint32_t BLINK_PASSES = 8;
+// While nothing on the screen blinks, the passes an idle display thread sleeps through at most:
+// about a second, the runtime's safety look (a change whose wake-up went astray is still shown).
+constexpr uint32_t QUIET_PASSES = WAKE_SAFETY_LOOK_MS / DISPLAY_PASS_MS;
 
 // Set by the display thread while it sleeps through passes because its looks find nothing new,
 // from its last look before the first such sleep until a look finds something: the program
@@ -696,6 +699,22 @@ uint32_t passes_to_blink() {
     return (BLINK_PASSES - (frame_counter.load() & (BLINK_PASSES - 1))) & (BLINK_PASSES - 1);
 }
 
+// Whether the blink shows on the page as last composed: a cursor that the frames draw (the text
+// front ends blink their cursor themselves) or a blinking cell. In manual presentation the program
+// composes with the phase the thread counts, which must then stay right: the answer is yes. The
+// composer's state is the display thread's while presentation is not manual.
+bool blink_shows() {
+    if (auto_display.load() == DISPLAY_MANUAL || !composer.snapshot_valid) return true;
+    if (frame_kind.load() == DISPLAY_PIXEL_FRAMES && composer.last_cursor_visible) return true;
+    return any_cell_blinks(composer.snapshot, composer.snapshot_size);
+}
+
+// The passes an idle display thread sleeps through from the one under way: to the next change of
+// the blink phase where the blink shows, else QUIET_PASSES.
+uint32_t passes_to_sleep() {
+    return blink_shows() ? passes_to_blink() : QUIET_PASSES;
+}
+
 // Before the display thread sleeps through passes: it says so, then looks at the page once more
 // if the program went to sleep since its last look began (see display_program_waits). True when
 // that look found something new after all.
@@ -710,12 +729,12 @@ bool look_before_sleeping() {
 
 // The display thread sleeps on display_wake. While its looks find something new it keeps the
 // grid of passes; once a look finds nothing, it sleeps until the pass where the blink phase
-// changes (about four times a second), unless display_wake changes first: a key, a close or exit
-// request, the program going to sleep after writing, a switch of presentation. Woken, it takes up
-// the grid again (a switch to manual is served at once), so that a screen appears when it would
-// have on the grid. The passes it slept through still count in frame_counter, so that the
-// blink keeps its phase; in manual presentation the program composes, and the thread only counts
-// the passes, at each change of the blink phase.
+// changes (about four times a second; about a second while nothing on the screen blinks), unless
+// display_wake changes first: a key, a close or exit request, the program going to sleep after
+// writing, a switch of presentation. Woken, it takes up the grid again (a switch to manual is
+// served at once), so that a screen appears when it would have on the grid. The passes it slept
+// through still count in frame_counter, so that the blink keeps its phase; in manual presentation
+// the program composes, and the thread only counts the passes, at each change of the blink phase.
 void display_thread() {
     platform_name_thread("display");
     int64_t next_pass = platform_monotonic_ms() + DISPLAY_PASS_MS;
@@ -730,7 +749,7 @@ void display_thread() {
         if (now < next_pass) {
             if (idle && display_sleeping.load() == 0) idle = !look_before_sleeping();
             int64_t until =
-                idle ? next_pass + int64_t(passes_to_blink()) * DISPLAY_PASS_MS : next_pass;
+                idle ? next_pass + int64_t(passes_to_sleep()) * DISPLAY_PASS_MS : next_pass;
             platform_wait_word(display_wake, seen, int(until - now));
             if (display_wake.load() != seen) {
                 if (close_requested.load() != 0) break;

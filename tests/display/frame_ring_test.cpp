@@ -240,8 +240,9 @@ TEST_F(FrameRingTest, SwitchesToManualLeaveThePassGridAlone) {
 }
 
 // While nothing changes the display thread sleeps through its passes: it looks only where the
-// blink phase changes, yet counts every pass of the grid, so that a cursor shown goes on blinking
-// in step. What the program writes before it goes to sleep is composed when it does.
+// blink phase changes while a cursor shows (else about once a second), yet counts every pass of
+// the grid, so that a cursor shown goes on blinking in step. What the program writes before it goes
+// to sleep is composed when it does.
 TEST_F(FrameRingTest, TheDisplayThreadSleepsThroughPassesWhileNothingChanges) {
     ChildResult child = run_child([] {
         rt_set_program_waits_handler(display_program_waits);
@@ -256,8 +257,11 @@ TEST_F(FrameRingTest, TheDisplayThreadSleepsThroughPassesWhileNothingChanges) {
             const char* what;
             bool cursor;
             uint32_t most_frames; // in one second: none, or one a blink phase
+            uint32_t most_looks;  // in one second: the safety look, or one a blink phase
+            uint32_t owed_passes; // slept through and not yet counted: up to a sleep's worth
         };
-        for (const Case& c : {Case{"no cursor", false, 0}, Case{"cursor shown", true, 5}}) {
+        for (const Case& c :
+             {Case{"no cursor", false, 0, 2, 32}, Case{"cursor shown", true, 5, 6, 8}}) {
             place_cursor(3, 1, c.cursor);
             rt_program_waits();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -271,10 +275,10 @@ TEST_F(FrameRingTest, TheDisplayThreadSleepsThroughPassesWhileNothingChanges) {
             uint32_t frames = uint32_t(frame_ring.newest.load() - newest + 64) % 64;
             fprintf(stderr, "%s: %u looks, %u passes counted, %u frames in %lld passes\n", c.what,
                     looked, counted, frames, grid);
-            child_check(looked <= 6, "a look where the blink phase changes, no more");
-            // The passes slept through are counted when the thread next wakes: up to a blink
-            // phase's eight may still be to come.
-            child_check(counted + 8 + 2 >= grid && counted <= grid + 2, "every pass counted");
+            child_check(looked <= c.most_looks, "a look where the blink phase changes, no more");
+            // The passes slept through are counted when the thread next wakes.
+            child_check(counted + c.owed_passes + 2 >= grid && counted <= grid + 2,
+                        "every pass counted");
             child_check(frames <= c.most_frames, "frames only for the blink");
             child_check(!c.cursor || frames >= 3, "the cursor blinks");
         }

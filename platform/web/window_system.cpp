@@ -15,10 +15,10 @@
 //   pixels at which the frame fits the visible part of the page when that fills nine tenths of it,
 //   else the next above; a change of the viewport's size or density is reported as
 //   screen_changed.
-// - Pictures are drawn with a 2D canvas (putImageData of the changed rectangle into a canvas of the
-//   frame's size, drawn from there enlarged) or with WebGL2 (a texture updated with the changed
-//   rectangle, drawn as one quad), as the page chooses
-//   (?present=webgl); either keeps the whole picture, so that a part is shown by itself.
+// - Pictures are drawn with a 2D canvas (putImageData of the changed rectangle, enlarged pixel by
+//   pixel) or with WebGL2 (a texture updated with the changed rectangle, drawn as one quad), as
+//   the page chooses (?present=webgl); either keeps the whole picture, so that a part is shown by
+//   itself.
 // - While the page's tab is hidden nothing is drawn (the game plays on); its return is reported as
 //   an exposure, which draws the newest frame whole.
 // - The game's text (the transcript's lines) is handed to the page on the page's thread, in the

@@ -77,27 +77,23 @@ bool wanted(const char* figure) {
 
 // ---- The game on the server ---------------------------------------------------------------
 
-// A player on the shortest way: where they are, how many descriptions they have seen, and how
-// far along the way they are.
+// A player on the shortest way: where they are, how many turns they have seen (the game's count
+// of moves, commands that go nowhere included), and how many of the way's moves they have made.
 struct Walk {
     int location = WORLD_START_LOCATION;
     int moves = 0;
-    size_t leg = 0;
-    int step = 0;
+    size_t taken = 0;
 };
 
 // Walks on along the shortest way until `location` is reached.
 void walk_to(Game& game, Walk& walk, int location) {
+    static const std::vector<WayMove> way = shortest_way_moves();
     while (walk.location != location) {
-        if (walk.leg == std::size(ShortestWay)) fail(game, "the way does not pass there");
-        const WayLeg& leg = ShortestWay[walk.leg];
-        command(game, leg.command);
+        if (walk.taken == way.size()) fail(game, "the way does not pass there");
+        const WayMove& move = way[walk.taken++];
+        command(game, move.command);
         await_turn(game, ++walk.moves);
-        walk.location = world_exit(walk.location, leg.direction);
-        if (++walk.step == leg.times) {
-            ++walk.leg;
-            walk.step = 0;
-        }
+        walk.location = move.to;
     }
 }
 

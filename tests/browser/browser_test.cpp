@@ -261,18 +261,13 @@ TEST_F(GameInBrowser, AWholeGameFromTheIntroductionToTheWinEndsWithTheEndNotice)
     begin_play();
     ASSERT_FALSE(HasFatalFailure());
 
-    int location = WORLD_START_LOCATION;
     int moves = 0;
-    for (const WayLeg& leg : ShortestWay)
-        for (int i = 0; i < leg.times; ++i) {
-            int destination = world_exit(location, leg.direction);
-            command(leg.command);
-            ASSERT_FALSE(HasFatalFailure());
-            ASSERT_TRUE(turn_shows(++moves)) << "no turn " << moves;
-            location = destination;
-            ASSERT_TRUE(turn_screen_is(screen, location, moves)) << "at " << location;
-        }
-    ASSERT_EQ(location, WORLD_TALK_LOCATION);
+    for (const WayMove& move : shortest_way_moves()) {
+        command(move.command);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(turn_shows(++moves)) << "no turn " << moves;
+        ASSERT_TRUE(turn_screen_is(screen, move.to, moves)) << "at " << move.to;
+    }
 
     command("talk");
     ASSERT_FALSE(HasFatalFailure());

@@ -190,6 +190,8 @@ TEST(WorldMap, ShortestWayToTheManInTheSuitTakes35Moves) {
         }
     }
     EXPECT_EQ(passed, expected);
+    ASSERT_EQ(shortest_way_moves().size(), 35u);
+    EXPECT_EQ(shortest_way_moves().back().to, WORLD_TALK_LOCATION);
 }
 
 TEST(WorldObjects, AreTheElevenCommandsInTheInterpretersOrder) {

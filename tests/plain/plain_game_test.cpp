@@ -143,8 +143,10 @@ class PlainGame : public ::testing::Test {
 TEST_F(PlainGame, AScriptPlaysTheWholeGameToTheWin) {
     std::string script = "\n"; // the introduction's key
     int moves = 0;
-    for (const WayLeg& leg : ShortestWay)
-        for (int i = 0; i < leg.times; ++i, ++moves) script += std::string(leg.command) + "\n";
+    for (const WayMove& move : shortest_way_moves()) {
+        script += std::string(move.command) + "\n";
+        ++moves;
+    }
     script += "talk\n\n\n\n"; // the speech, the credits, "Press any key to continue"
     const std::string transcript = testing::TempDir() + "plain_transcript.txt";
     start({"--transcript", transcript});

@@ -392,24 +392,18 @@ TEST_F(GameInTerminal, AWholeGameIn80By24ShowsEveryTurnThePromptAndTheEndLine) {
             << turn_screen_is(screen, location, moves, typed).message();
         keys({"Enter"});
     };
-    int location = WORLD_START_LOCATION;
     int moves = 0;
-    for (const WayLeg& leg : ShortestWay)
-        for (int i = 0; i < leg.times; ++i) {
-            int destination = world_exit(location, leg.direction);
-            ASSERT_NE(destination, 0) << "no way " << leg.command << " from " << location;
-            enter_command(location, moves, leg.command);
-            ASSERT_FALSE(HasFatalFailure());
-            ++moves;
-            location = destination;
-            ASSERT_TRUE(wait_screen(
-                [&](const TextScreen& s) { return turn_screen_is(s, location, moves); }, react_ms))
-                << "turn " << moves << " at " << location << ":\n"
-                << turn_screen_is(screen, location, moves).message();
-        }
-    ASSERT_EQ(location, WORLD_TALK_LOCATION);
+    for (const WayMove& move : shortest_way_moves()) {
+        enter_command(move.from, moves, move.command);
+        ASSERT_FALSE(HasFatalFailure());
+        ++moves;
+        ASSERT_TRUE(wait_screen(
+            [&](const TextScreen& s) { return turn_screen_is(s, move.to, moves); }, react_ms))
+            << "turn " << moves << " at " << move.to << ":\n"
+            << turn_screen_is(screen, move.to, moves).message();
+    }
 
-    enter_command(location, moves, "talk");
+    enter_command(WORLD_TALK_LOCATION, moves, "talk");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(wait_screen(
         [](const TextScreen& s) { return rows_are(s, 1, printed_rows(WinningText)); }, react_ms))

@@ -138,28 +138,20 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     begin_play();
     ASSERT_FALSE(HasFatalFailure());
 
-    int location = WORLD_START_LOCATION;
     int moves = 0;
-    for (const WayLeg& leg : ShortestWay)
-        for (int i = 0; i < leg.times; ++i) {
-            int destination = world_exit(location, leg.direction);
-            ASSERT_NE(destination, 0) << "no way " << leg.command << " from " << location;
-            command(leg.command);
-            ASSERT_FALSE(HasFatalFailure());
-            ++moves;
-            std::string counter = moves_counter(moves);
-            ASSERT_TRUE(wait_screen(
-                [&](const TextScreen& s) {
-                    int row = moves_row(s);
-                    return countdown_shows(s) && row != 0 && row_text(s, row) == counter;
-                },
-                react_ms))
-                << "no turn " << moves;
-            location = destination;
-            ASSERT_TRUE(turn_screen_is(screen, location, moves)) << "at " << location;
-        }
-    ASSERT_EQ(location, WORLD_TALK_LOCATION);
-    ASSERT_EQ(moves, 35);
+    for (const WayMove& move : shortest_way_moves()) {
+        command(move.command);
+        ASSERT_FALSE(HasFatalFailure());
+        std::string counter = moves_counter(++moves);
+        ASSERT_TRUE(wait_screen(
+            [&](const TextScreen& s) {
+                int row = moves_row(s);
+                return countdown_shows(s) && row != 0 && row_text(s, row) == counter;
+            },
+            react_ms))
+            << "no turn " << moves;
+        ASSERT_TRUE(turn_screen_is(screen, move.to, moves)) << "at " << move.to;
+    }
 
     // The speech stays until a new key: the keys typed for TALK are drained.
     command("talk");
@@ -195,8 +187,8 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
           std::string(TEXT_THANKS), std::string(PRESS_ANY_KEY_TO_CONTINUE)})
         EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " in:\n" << text;
     std::vector<std::string> commands = {"TALK"};
-    for (const WayLeg& leg : ShortestWay) {
-        std::string command = leg.command;
+    for (const WayMove& move : shortest_way_moves()) {
+        std::string command = move.command;
         for (char& c : command) c = char(toupper(uint8_t(c)));
         commands.push_back(command);
     }

@@ -18,10 +18,12 @@
 //   the tmux server's own beside it, the terminal's cost outside the game), plain text through
 //   pipes;
 // - the peak resident memory (VmHWM) over a whole game, read just before the last key.
-// Usage: game_bench [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] [--figures=LIST]
+// Usage: game_bench [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] [--wine=EXE]
+//                   [--figures=LIST]
 //   S seconds a window, 10 by default; N launches, 11; T turns, 120; PATH another build of the
-//   game to measure (an earlier one, for figures before a change); LIST the figures to take, of
-//   start, turns, prompt, front-ends and screens (all by default).
+//   game to measure (an earlier one, for figures before a change); EXE the Windows build, measured
+//   under wine (its own wine threads included) on the prompt, turns and screens; LIST the figures
+//   to take, of start, turns, prompt, front-ends and screens (all by default).
 #include "bench/game_in_window.h"
 #include "game/texts.h"
 #include "game/world.h"
@@ -61,12 +63,15 @@ constexpr double PROMPT_TARGET_WAKEUPS = 70;
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int WINE_START_MS = 60000; // a new wine server and its services, then the game
+
 // What the command line asks for.
 struct Options {
     int measure_ms = 10000;
     int runs = 11;
     int turns = 120;
     std::string game = EMPTY_STREETS_PATH;
+    std::string wine_exe; // the Windows build under wine instead
     std::string figures = "start,turns,prompt,front-ends,screens"; // which, in this order
 };
 Options options;
@@ -109,11 +114,13 @@ void parse_options(int argc, char** argv) {
             options.turns = atoi(argv[i] + 8);
         else if (strncmp(argv[i], "--game=", 7) == 0)
             options.game = argv[i] + 7;
+        else if (strncmp(argv[i], "--wine=", 7) == 0)
+            options.wine_exe = argv[i] + 7;
         else if (strncmp(argv[i], "--figures=", 10) == 0)
             options.figures = argv[i] + 10;
         else {
             fprintf(stderr,
-                    "usage: %s [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] "
+                    "usage: %s [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] [--wine=EXE] "
                     "[--figures=start,turns,prompt,front-ends,screens]\n",
                     argv[0]);
             exit(2);
@@ -140,11 +147,9 @@ void measure_waiting(Game& game, const Options& options, const char* screen) {
 double start_up_ms(Game& game) {
     Clock::time_point start = Clock::now();
     launch(game, options.game);
-    game.window = None;
     bool shown = wait_until(
         [&] {
-            if (game.window == None) game.window = xwin_find_by_title(game.display, "Untitled", 0);
-            return game.window != None && read_screen(game) && introduction_shows(game.screen);
+            return find_window(game, 0) && read_screen(game) && introduction_shows(game.screen);
         },
         START_MS, 1);
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -161,15 +166,14 @@ CpuWindow prompt_window(Game& game, const Options& options, int scale, bool whol
     std::vector<std::string> environment;
     if (whole) environment.push_back("EMPTY_STREETS_WHOLE_FRAMES=1");
     launch(game, options.game, environment);
-    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
-    if (game.window == None) fail(game, "no window");
+    if (!find_window(game, START_MS)) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
     XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
     XSync(game.display, False);
     press(game);
     await(game, countdown_shows, "the first prompt");
     WindowCapture capture;
-    if (!xwin_capture(game.display, game.window, capture)) fail(game, "no capture");
+    if (!xwin_capture(game.display, game.picture, capture)) fail(game, "no capture");
     if (capture_frame_scale(capture) != scale) { // an earlier build, which does not scale
         printf("  scale %d: this build shows the frame at scale %d\n", scale,
                capture_frame_scale(capture));
@@ -300,7 +304,7 @@ int moves_shown(const TextScreen& screen) {
 // Whether row `row` of the window (at scale 1) reads `text`, trailing blanks aside.
 bool row_shows(Game& game, int row, const std::string& text) {
     WindowCapture capture;
-    if (!xwin_capture_area(game.display, game.window, 0, (row - 1) * 16, FRAME_WIDTH, 16, capture))
+    if (!xwin_capture_area(game.display, game.picture, 0, (row - 1) * 16, FRAME_WIDTH, 16, capture))
         return false;
     TextScreen band = screen_read(capture, 80, 1);
     return band.error.empty() && row_text(band, 1) == text;
@@ -311,15 +315,14 @@ bool row_shows(Game& game, int row, const std::string& text) {
 // letter, then up to one pass of 33 ms goes by), as a person's key would.
 void turn_figures(Game& game, const Options& options) {
     launch(game, options.game);
-    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
-    if (game.window == None) fail(game, "no window");
+    if (!find_window(game, START_MS)) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
     XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
     XSync(game.display, False);
     press(game);
     await(game, countdown_shows, "the first prompt");
     WindowCapture whole;
-    if (!xwin_capture(game.display, game.window, whole) || capture_frame_scale(whole) != 1)
+    if (!xwin_capture(game.display, game.picture, whole) || capture_frame_scale(whole) != 1)
         fail(game, "the turns are measured at scale 1");
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> pass_moment(0, 33);
@@ -372,8 +375,7 @@ void play_and_measure(Game& game, const Options& options) {
            "wake-ups a second of all its threads, median of %d windows of %.1f s:\n",
            WINDOWS, options.measure_ms / 1000.0);
     launch(game, options.game);
-    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
-    if (game.window == None) fail(game, "no window");
+    if (!find_window(game, START_MS)) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
     XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
     XSync(game.display, False);
@@ -474,8 +476,7 @@ double helper_percent(pid_t pid, const Options& options) {
 FrontEndFigures window_front_end(Game& game, const Options& options) {
     FrontEndFigures figures{};
     launch(game, options.game);
-    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
-    if (game.window == None) fail(game, "no window");
+    if (!find_window(game, START_MS)) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
     XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
     XSync(game.display, False);
@@ -586,10 +587,20 @@ int main(int argc, char** argv) {
     }
     game.display = xclient_open(game.server);
     if (game.display == nullptr) fail(game, "no connection to Xvfb");
-    if (wanted("start")) start_up_figures(game, options);
+    game.wine_exe = options.wine_exe;
+    bool wine = !game.wine_exe.empty();
+    if (wine) {
+        // The first program of a new wine server brings it up with its services first.
+        launch(game, options.game);
+        if (!find_window(game, WINE_START_MS)) fail(game, "no window under wine");
+        stop(game);
+        printf("Under wine: %s (the start and the front ends are the Linux build's alone)\n",
+               game.wine_exe.c_str());
+    }
+    if (wanted("start") && !wine) start_up_figures(game, options);
     if (wanted("turns")) turn_figures(game, options);
     if (wanted("prompt")) prompt_figures(game, options);
-    if (wanted("front-ends")) front_end_figures(game, options);
+    if (wanted("front-ends") && !wine) front_end_figures(game, options);
     if (wanted("screens")) play_and_measure(game, options);
     XCloseDisplay(game.display);
     xserver_stop(game.server);

@@ -39,7 +39,7 @@ std::string thread_role(pid_t pid, int tid, const ThreadUse& use) {
 // text screen.
 bool read_screen(Game& game) {
     WindowCapture capture;
-    if (!xwin_capture(game.display, game.window, capture)) return false;
+    if (!xwin_capture(game.display, game.picture, capture)) return false;
     int scale = capture_frame_scale(capture);
     if (scale == 0) return false;
     game.screen = screen_read(scale == 1 ? capture : capture_unscaled(capture, scale));
@@ -60,8 +60,27 @@ bool introduction_shows(const TextScreen& screen) {
 }
 
 void launch(Game& game, const std::string& path, const std::vector<std::string>& environment) {
-    if (!program_launch(game.program, game.server, path, {}, environment))
-        fail(game, "the game did not start");
+    game.window = game.picture = None;
+    bool started =
+        game.wine_exe.empty()
+            ? program_launch(game.program, game.server, path, {}, environment)
+            : program_launch(game.program, game.server, WINE_RUN_PATH,
+                             {WINE_BENCH_PREFIX, "--display", game.server.display, game.wine_exe},
+                             environment);
+    if (!started) fail(game, "the game did not start");
+}
+
+bool find_window(Game& game, int timeout_ms) {
+    return wait_until(
+        [&] {
+            if (game.window == None) game.window = xwin_find_by_title(game.display, "Untitled", 0);
+            if (game.window == None) return false;
+            std::vector<Window> children = xwin_children(game.display, game.window);
+            if (!game.wine_exe.empty() && children.empty()) return false;
+            game.picture = children.empty() ? game.window : children.back();
+            return true;
+        },
+        timeout_ms, 10);
 }
 
 // Ends the game and waits until its window has gone, so that the next launch finds its own.

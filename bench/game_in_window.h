@@ -21,8 +21,10 @@ struct Game {
     XServer server{};
     Display* display = nullptr;
     TestProgram program{};
-    Window window = None;
+    Window window = None;  // the game's top window, which takes the keys
+    Window picture = None; // where the frame shows: the window, or its client area under wine
     TextScreen screen{};
+    std::string wine_exe; // the Windows build, run under wine instead of the path given to launch
 };
 
 // Says what failed, with the screen last read, stops everything and ends the benchmark.
@@ -38,8 +40,13 @@ void await(Game& game, const std::function<bool(const TextScreen&)>& ready, cons
 bool countdown_shows(const TextScreen& screen);
 bool introduction_shows(const TextScreen& screen);
 
-// Starts the game at `path` on the game's server with `environment` added.
+// Starts the game at `path` (or game.wine_exe under wine) on the game's server with
+// `environment` added.
 void launch(Game& game, const std::string& path, const std::vector<std::string>& environment = {});
+
+// Finds the game's window within `timeout_ms` and where its frame shows: under wine, which frames
+// the window itself, the client area inside it. False when there is none.
+bool find_window(Game& game, int timeout_ms);
 
 // Ends the game and waits until its window has gone, so that the next launch finds its own.
 void stop(Game& game);

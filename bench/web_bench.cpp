@@ -302,8 +302,7 @@ ScreenFigures window_cpu() {
     game.display = xclient_open(game.server);
     if (game.display == nullptr) fail(game, "no connection to Xvfb");
     launch(game, EMPTY_STREETS_PATH);
-    game.window = xwin_find_by_title(game.display, "Untitled", START_MS);
-    if (game.window == None) fail(game, "no window");
+    if (!find_window(game, START_MS)) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
     XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
     XSync(game.display, False);

@@ -1,9 +1,11 @@
 // The window and its event loop on the desktop systems, Linux with X11 and Windows alike:
 // FreeGLUT's window with a double-buffered GL context, and the frames drawn into its back buffer
-// with the GL 1.1 of every desktop (glDrawPixels, scaled with glPixelZoom), then swapped whole.
-// What the toolkit does not do is the system's own part of the layer (linux/window_system.cpp,
-// windows/window_system.cpp): the close request, Pause and Break, the keys, the wake-up, the fixed
-// frame and the copy of a part of the back buffer.
+// with the GL 1.1 of every desktop (glDrawPixels, scaled with glPixelZoom), then swapped whole
+// (the gl_picture functions). What the toolkit does not do is the system's own part of the layer
+// (linux/window_system.cpp, windows/window_system.cpp): the close request, Pause and Break, the
+// keys, the wake-up, the fixed frame, the copy of a part of the back buffer, and which picture the
+// window_system picture functions draw (with X11 and Mesa's software GL, an X image of its own).
+#include "platform/desktop/gl_picture.h"
 #include "platform/window_system.h"
 
 #include <GL/freeglut.h>
@@ -18,7 +20,7 @@ static_assert(SPECIAL_KEY_SHIFT_L == GLUT_KEY_SHIFT_L && SPECIAL_KEY_ALT_R == GL
 namespace {
 
 WindowCallbacks callbacks{};
-int drawing_scale = 1; // as window_system_begin_drawing set it
+int drawing_scale = 1; // as gl_picture_begin set it
 
 // The keys the toolkit reports itself (on Windows all but those the layer takes; with X11 none
 // while the layer takes every key event), with the Ctrl and Shift states it reports at the event.
@@ -105,7 +107,7 @@ void window_system_move(int left, int top) {
 }
 
 // The GL's state for drawing frames: window pixels, the origin at the top left.
-void window_system_begin_drawing(int width, int height, int scale) {
+void gl_picture_begin(int width, int height, int scale) {
     drawing_scale = scale;
     for (GLenum capability :
          {GL_TEXTURE_2D, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_MATERIAL, GL_DEPTH_TEST, GL_LIGHTING})
@@ -119,13 +121,13 @@ void window_system_begin_drawing(int width, int height, int scale) {
     glPixelZoom(GLfloat(scale), GLfloat(-scale));
 }
 
-void window_system_clear_picture() {
+void gl_picture_clear() {
     glClear(GL_COLOR_BUFFER_BIT);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void window_system_draw_rect(const uint32_t* pixels, int frame_width, int, int left, int top,
-                             int width, int height) {
+void gl_picture_draw_rect(const uint32_t* pixels, int frame_width, int left, int top, int width,
+                          int height) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, frame_width);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, left);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, top);
@@ -133,10 +135,10 @@ void window_system_draw_rect(const uint32_t* pixels, int frame_width, int, int l
     glDrawPixels(width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
 }
 
-void window_system_show_picture() {
+void gl_picture_show() {
     glutSwapBuffers();
 }
 
-void window_system_take_size() {
+void gl_picture_take_size() {
     glutSwapBuffers();
 }

@@ -12,17 +12,22 @@
 //   the window no sizing border and keeps it at that size.
 // - The wake-up is an event of the layer's own, sent on a connection of its own, which the
 //   converters take.
-// - A part of the back buffer is presented with the GL's sub-buffer copy, where GLX offers one.
+// - The picture is drawn with the GL, and a part of it presented with the GL's sub-buffer copy
+//   where GLX offers one; with Mesa's software renderer, it is an X image of the layer's own
+//   (x_picture.cpp).
 #include "platform/window_system.h"
+#include "platform/desktop/gl_picture.h"
 #include "platform/linux/display_probe.h"
 #include "platform/linux/key_state_x11.h"
 
 #include "platform/linux/x11_keys.h"
+#include "platform/linux/x_picture.h"
 #include "platform/message_box.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include <GL/glx.h>
 #include <GL/glxext.h>
@@ -85,6 +90,8 @@ struct FixedSize {
     bool withdrawn_once;
 };
 FixedSize fixed_size{0, 0, false};
+
+int window_height = 0; // of the picture, as window_system_begin_drawing was told
 
 // The connection that wakes the window's thread, the layer's own; null until the hooks are in.
 std::atomic<Display*> wake_display{nullptr};
@@ -266,6 +273,15 @@ PFNGLXCOPYSUBBUFFERMESAPROC find_copy_sub_buffer(Display* display) {
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
 }
 
+// Whether the GL is Mesa's software renderer, whose picture is an X image put on the window.
+bool software_gl() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (strstr(renderer, name) != nullptr) return true;
+    return false;
+}
+
 } // namespace
 
 // Mesa's software renderer, where there is no graphics hardware, splits each drawing among
@@ -302,6 +318,7 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
     while (hooks.take_keys && XCheckIfEvent(display, &event, key_event_predicate, nullptr))
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
     hooks.copy_sub_buffer = find_copy_sub_buffer(display);
+    x_picture_take(display, window, software_gl());
     // The class by which desktops match the window with the game's menu entry (its
     // StartupWMClass) and group its windows; the toolkit sets none.
     XClassHint class_hint{const_cast<char*>("empty-streets"), const_cast<char*>("EmptyStreets")};
@@ -405,12 +422,49 @@ void window_system_fix_size(int width, int height) {
     XFlush(display);
 }
 
+// The picture is the X picture's where it took the window, else the GL's.
+void window_system_begin_drawing(int width, int height, int scale) {
+    if (x_picture_taken())
+        x_picture_begin(width, height, scale);
+    else
+        gl_picture_begin(width, height, scale);
+    window_height = height;
+}
+
+void window_system_take_size() {
+    if (!x_picture_taken()) gl_picture_take_size();
+}
+
+void window_system_clear_picture() {
+    if (x_picture_taken())
+        x_picture_clear();
+    else
+        gl_picture_clear();
+}
+
+void window_system_draw_rect(const uint32_t* pixels, int frame_width, int, int left, int top,
+                             int width, int height) {
+    if (x_picture_taken())
+        x_picture_draw_rect(pixels, frame_width, left, top, width, height);
+    else
+        gl_picture_draw_rect(pixels, frame_width, left, top, width, height);
+}
+
+void window_system_show_picture() {
+    if (x_picture_taken())
+        x_picture_show();
+    else
+        gl_picture_show();
+}
+
 bool window_system_can_present_part() {
-    return hooks.copy_sub_buffer != nullptr;
+    return x_picture_taken() || hooks.copy_sub_buffer != nullptr;
 }
 
 void window_system_present_part(int left, int bottom, int width, int height) {
-    if (hooks.copy_sub_buffer != nullptr)
+    if (x_picture_taken())
+        x_picture_show_part(left, window_height - bottom - height, width, height);
+    else if (hooks.copy_sub_buffer != nullptr)
         hooks.copy_sub_buffer(hooks.display, hooks.window, left, bottom, width, height);
 }
 

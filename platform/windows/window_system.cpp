@@ -24,6 +24,7 @@
 // - The wake-up is a message of the layer's own, posted to the window.
 // - There is no sub-buffer copy: frames are swapped whole.
 #include "platform/window_system.h"
+#include "platform/desktop/gl_picture.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -282,6 +283,28 @@ int window_system_scale_that_fits(int scale, int frame_width, int frame_height) 
         --scale;
     }
     return scale;
+}
+
+// The GL draws the picture.
+void window_system_begin_drawing(int width, int height, int scale) {
+    gl_picture_begin(width, height, scale);
+}
+
+void window_system_take_size() {
+    gl_picture_take_size();
+}
+
+void window_system_clear_picture() {
+    gl_picture_clear();
+}
+
+void window_system_draw_rect(const uint32_t* pixels, int frame_width, int, int left, int top,
+                             int width, int height) {
+    gl_picture_draw_rect(pixels, frame_width, left, top, width, height);
+}
+
+void window_system_show_picture() {
+    gl_picture_show();
 }
 
 bool window_system_can_present_part() {

@@ -5,7 +5,9 @@
 // - the same at the command prompt with the countdown running, for the two ways of presenting a
 //   frame (only its change with a sub-buffer copy, and whole with a swap, which
 //   EMPTY_STREETS_WHOLE_FRAMES=1 forces) at scale 1 and at scale 2 (Xft.dpi 192 on the server),
-//   side by side in one run, so that a loaded machine shows at least their ratio;
+//   side by side in one run, so that a loaded machine shows at least their ratio; at scale 1 also
+//   with the GL's picture where the window keeps an X image of its own
+//   (EMPTY_STREETS_GL_PICTURE=1);
 // - the time from the launch to the first correct picture (the introduction), median and range
 //   of several launches, beside the GL stack's own cost of a first picture (gl_probe, a window
 //   that shows one colour as soon as the GL can: cleared; drawn as the game draws; and drawn in a
@@ -158,13 +160,23 @@ double start_up_ms(Game& game) {
     return ms;
 }
 
+// How the window presents its frames: as it chooses, whole frames (drawn whole and swapped), and
+// (on Linux, where it chooses its own X image with Mesa's software GL) the GL's picture.
+struct Presentation {
+    const char* label;
+    std::vector<std::string> environment;
+};
+const Presentation CHANGES_COPIED{"changes copied:", {}};
+const Presentation WHOLE_FRAMES{"whole frames swapped:", {"EMPTY_STREETS_WHOLE_FRAMES=1"}};
+const Presentation GL_PICTURE{"the GL's picture, changes:", {"EMPTY_STREETS_GL_PICTURE=1"}};
+
 // The command prompt with the countdown running, at `scale` (set through the server's Xft.dpi),
-// with frames presented as the window chooses or forced whole.
-CpuWindow prompt_window(Game& game, const Options& options, int scale, bool whole) {
+// with frames presented as `presentation` says.
+CpuWindow prompt_window(Game& game, const Options& options, int scale,
+                        const Presentation& presentation) {
     xclient_set_resources(game.display,
                           scale == 1 ? "" : "Xft.dpi: " + std::to_string(96 * scale) + "\n");
-    std::vector<std::string> environment;
-    if (whole) environment.push_back("EMPTY_STREETS_WHOLE_FRAMES=1");
+    const std::vector<std::string>& environment = presentation.environment;
     launch(game, options.game, environment);
     if (!find_window(game, START_MS)) fail(game, "no window");
     await(game, introduction_shows, "the introduction");
@@ -183,8 +195,8 @@ CpuWindow prompt_window(Game& game, const Options& options, int scale, bool whol
     }
     std::vector<CpuWindow> windows = measure_windows(game, options.measure_ms);
     CpuWindow w = windows[windows.size() / 2];
-    printf("  scale %d, %-28s %6.2f %%  %6.1f wake-ups/s\n", scale,
-           whole ? "whole frames swapped:" : "changes copied:", w.percent, w.wakeups);
+    printf("  scale %d, %-28s %6.2f %%  %6.1f wake-ups/s\n", scale, presentation.label, w.percent,
+           w.wakeups);
     print_windows(windows);
     stop(game);
     xclient_set_resources(game.display, "");
@@ -196,9 +208,9 @@ void prompt_figures(Game& game, const Options& options) {
            "windows of %.1f s:\n",
            WINDOWS, options.measure_ms / 1000.0);
     for (int scale : {1, 2}) {
-        CpuWindow changes = prompt_window(game, options, scale, false);
+        CpuWindow changes = prompt_window(game, options, scale, CHANGES_COPIED);
         if (changes.percent < 0) continue;
-        CpuWindow whole = prompt_window(game, options, scale, true);
+        CpuWindow whole = prompt_window(game, options, scale, WHOLE_FRAMES);
         double target = scale == 1 ? 1 : 4;
         bool met = changes.percent <= target && changes.wakeups <= PROMPT_TARGET_WAKEUPS;
         printf("  => scale %d: changes copied %.2f %% %.1f/s (targets %.0f %%, %.0f/s%s), whole "
@@ -206,6 +218,13 @@ void prompt_figures(Game& game, const Options& options) {
                scale, changes.percent, changes.wakeups, target, PROMPT_TARGET_WAKEUPS,
                met ? "" : ", MISSED", whole.percent,
                whole.percent / std::max(changes.percent, 0.01));
+        if (scale == 1 && game.wine_exe.empty()) {
+            CpuWindow gl = prompt_window(game, options, scale, GL_PICTURE);
+            printf("  => scale 1: the GL's picture %.2f %% %.1f/s, ratio to the window's choice "
+                   "%.2f (CPU) and %.2f (wake-ups)\n",
+                   gl.percent, gl.wakeups, gl.percent / std::max(changes.percent, 0.01),
+                   gl.wakeups / std::max(changes.wakeups, 0.01));
+        }
         fflush(stdout);
     }
 }

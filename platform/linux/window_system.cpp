@@ -282,6 +282,12 @@ bool software_gl() {
     return false;
 }
 
+// EMPTY_STREETS_GL_PICTURE=1 keeps the GL's picture with the software renderer too, to compare.
+bool gl_picture_asked() {
+    const char* asked = getenv("EMPTY_STREETS_GL_PICTURE");
+    return asked != nullptr && strcmp(asked, "1") == 0;
+}
+
 } // namespace
 
 // Mesa's software renderer, where there is no graphics hardware, splits each drawing among
@@ -318,7 +324,7 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
     while (hooks.take_keys && XCheckIfEvent(display, &event, key_event_predicate, nullptr))
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
     hooks.copy_sub_buffer = find_copy_sub_buffer(display);
-    x_picture_take(display, window, software_gl());
+    x_picture_take(display, window, software_gl() && !gl_picture_asked());
     // The class by which desktops match the window with the game's menu entry (its
     // StartupWMClass) and group its windows; the toolkit sets none.
     XClassHint class_hint{const_cast<char*>("empty-streets"), const_cast<char*>("EmptyStreets")};

@@ -488,6 +488,15 @@ TEST_F(RuntimeWindow, AfterManyPartialPresentsTheWindowShowsThePageCellForCell) 
         {"changes copied", {"churn"}, {}, 1},
         {"changes copied at scale 2", {"--scale", "2", "churn"}, {}, 2},
         {"whole frames", {"churn"}, {"EMPTY_STREETS_WHOLE_FRAMES=1"}, 1},
+        {"the GL's picture, changes copied", {"churn"}, {"EMPTY_STREETS_GL_PICTURE=1"}, 1},
+        {"the GL's picture at scale 2",
+         {"--scale", "2", "churn"},
+         {"EMPTY_STREETS_GL_PICTURE=1"},
+         2},
+        {"the GL's picture, whole frames",
+         {"churn"},
+         {"EMPTY_STREETS_GL_PICTURE=1", "EMPTY_STREETS_WHOLE_FRAMES=1"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

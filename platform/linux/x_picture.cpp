@@ -8,15 +8,19 @@
 
 namespace {
 
-// The picture: window pixels 0xAARRGGBB, top row first, and the X image that describes them. Only
+// The picture: window pixels 0xAARRGGBB, top row first, the X image that describes them, and a
+// pixmap of the server's that holds them too. The X library splits a large image into several
+// requests, between which the server may show the window to others (a test reading it, a
+// compositor): a change goes to the pixmap first and then, in one request, to the window. Only
 // the main thread, which reads the toolkit's connection, touches it.
 struct XPicture {
     Display* display;
     Window window;
-    GC gc;
+    GC gc; // without graphics exposures: a copy from the pixmap brings no event back
     Visual* visual;
     int depth;
     XImage* image; // describes `pixels`, width by height; null until the first drawing
+    Pixmap pixmap; // width by height; 0 until the first drawing
     std::vector<uint32_t> pixels;
     int width;
     int height;
@@ -58,15 +62,24 @@ bool make_image(int width, int height) {
     return true;
 }
 
+// The server's copy of the picture, of the image's size.
+void make_pixmap() {
+    if (picture.pixmap != 0) XFreePixmap(picture.display, picture.pixmap);
+    picture.pixmap = XCreatePixmap(picture.display, picture.window, unsigned(picture.width),
+                                   unsigned(picture.height), unsigned(picture.depth));
+}
+
 void put(int left, int top, int width, int height) {
-    if (picture.image == nullptr) return;
+    if (picture.image == nullptr || picture.pixmap == 0) return;
     left = std::max(0, left);
     top = std::max(0, top);
     width = std::min(width, picture.width - left);
     height = std::min(height, picture.height - top);
     if (width <= 0 || height <= 0) return;
-    XPutImage(picture.display, picture.window, picture.gc, picture.image, left, top, left, top,
+    XPutImage(picture.display, picture.pixmap, picture.gc, picture.image, left, top, left, top,
               unsigned(width), unsigned(height));
+    XCopyArea(picture.display, picture.pixmap, picture.window, picture.gc, left, top,
+              unsigned(width), unsigned(height), left, top);
     XFlush(picture.display);
 }
 
@@ -84,7 +97,9 @@ bool x_picture_take(Display* display, Window window, bool software_gl) {
     picture.depth = attributes.depth;
     // A test image tells whether the display keeps such pixels in 32 bits.
     if (!make_image(1, 1)) return false;
-    picture.gc = XCreateGC(display, window, 0, nullptr);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    picture.gc = XCreateGC(display, window, GCGraphicsExposures, &values);
     taken = picture.gc != nullptr;
     return taken;
 }
@@ -95,8 +110,9 @@ bool x_picture_taken() {
 
 void x_picture_begin(int width, int height, int scale) {
     picture.scale = std::max(1, scale);
-    if (width > 0 && height > 0 && (width != picture.width || height != picture.height))
-        make_image(width, height);
+    if (width > 0 && height > 0 && (width != picture.width || height != picture.height) &&
+        make_image(width, height))
+        make_pixmap();
 }
 
 void x_picture_clear() {

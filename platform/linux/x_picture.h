@@ -2,7 +2,8 @@
 // Where the GL is Mesa's software renderer (no graphics hardware), its picture is an X image too,
 // which the GL library puts on the window at each sub-buffer copy and then waits for the display's
 // answer (a round trip, a second wake-up of the main thread for each frame). This one draws the
-// same pixels and sends them without waiting: a request needs no answer. Linux only; beneath
+// same pixels and sends them without waiting: a request needs no answer (each change goes to a
+// pixmap of the server's and from there, in one request, to the window). Linux only; beneath
 // window_system.cpp, which chooses between it and the GL.
 #pragma once
 

@@ -1,10 +1,11 @@
-// The window and its event loop on the desktop systems, Linux with X11 and Windows alike:
-// FreeGLUT's window with a double-buffered GL context, and the frames drawn into its back buffer
+// The window on the desktop systems, Linux with X11 and Windows alike: FreeGLUT's window with a
+// double-buffered GL context and its callbacks, and the frames drawn into its back buffer
 // with the GL 1.1 of every desktop (glDrawPixels, scaled with glPixelZoom), then swapped whole
 // (the gl_picture functions). What the toolkit does not do is the system's own part of the layer
 // (linux/window_system.cpp, windows/window_system.cpp): the close request, Pause and Break, the
-// keys, the wake-up, the fixed frame, the copy of a part of the back buffer, and which picture the
-// window_system picture functions draw (with X11 and Mesa's software GL, an X image of its own).
+// keys, the event loop and the wake-up, the fixed frame, the copy of a part of the back buffer,
+// and which picture the window_system picture functions draw (with X11 and Mesa's software GL, an
+// X image of its own).
 #include "platform/desktop/gl_picture.h"
 #include "platform/window_system.h"
 
@@ -76,14 +77,6 @@ void window_system_open(int* argc, char** argv, const char* title, int width, in
     glutPassiveMotionFunc(mouse_motion_ignored);
     glutMouseWheelFunc(mouse_button_ignored);
     glutReshapeFunc(callbacks.reshape);
-}
-
-void window_system_run() {
-    glutMainLoop();
-}
-
-void window_system_add_timer(unsigned ms, void (*function)(int), int value) {
-    glutTimerFunc(ms, function, value);
 }
 
 void window_system_post_redisplay() {

@@ -10,8 +10,9 @@
 //   again; without the keyboard extension the toolkit keeps the keys.
 // - The size is fixed through the size hints (minimum = maximum), so that the window manager gives
 //   the window no sizing border and keeps it at that size.
-// - The wake-up is an event of the layer's own, sent on a connection of its own, which the
-//   converters take.
+// - The event loop is the layer's own: it sleeps in poll on the toolkit's connection, an eventfd
+//   that wakes it, and the next of its timers, and lets the toolkit handle what came
+//   (glutMainLoopEvent). A wake-up costs the waking thread one write, and the X server nothing.
 // - The picture is drawn with the GL, and a part of it presented with the GL's sub-buffer copy
 //   where GLX offers one; with Mesa's software renderer, it is an X image of the layer's own
 //   (x_picture.cpp).
@@ -20,15 +21,22 @@
 #include "platform/linux/display_probe.h"
 #include "platform/linux/key_state_x11.h"
 
+#include "platform/clocks.h"
 #include "platform/linux/x11_keys.h"
 #include "platform/linux/x_picture.h"
 #include "platform/message_box.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
 
+#include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <GL/glxext.h>
 #include <X11/XKBlib.h>
@@ -64,7 +72,6 @@ struct HookState {
     Window window;
     Atom wm_protocols;
     Atom wm_delete_window;
-    Atom wake;
     KeyCode pause_keycode;
     KeyCode break_keycode; // the same key as Pause on common layouts
     bool pause_was_break;  // the decision made at the last press of the Pause key
@@ -93,8 +100,16 @@ FixedSize fixed_size{0, 0, false};
 
 int window_height = 0; // of the picture, as window_system_begin_drawing was told
 
-// The connection that wakes the window's thread, the layer's own; null until the hooks are in.
-std::atomic<Display*> wake_display{nullptr};
+// The eventfd that wakes the event loop; -1 until the window's set-up is complete.
+std::atomic<int> wake_fd{-1};
+
+// The event loop's timers, each called once when due; only the loop's thread touches them.
+struct LoopTimer {
+    int64_t due_ms; // on the monotonic clock
+    void (*function)(int);
+    int value;
+};
+std::vector<LoopTimer> loop_timers;
 
 // The density at which a desktop shows things at their natural size.
 constexpr double NATURAL_DPI = 96;
@@ -109,21 +124,8 @@ bool is_pause_key(unsigned code) {
     return code != 0 && (code == hooks.pause_keycode || code == hooks.break_keycode);
 }
 
-bool is_wake(const XEvent& event) {
-    return event.type == ClientMessage && event.xclient.window == hooks.window &&
-           event.xclient.message_type == hooks.wake;
-}
-
 Bool convert_client_message(Display* display, XEvent* event, xEvent* wire) {
     if (!hooks.previous[ClientMessage](display, event, wire)) return False;
-    // The wake-up stays in the queue, for the toolkit to pass over. Its handler arms a timer,
-    // and the toolkit reads the connection once more just before it sleeps, with the length of
-    // its sleep already taken from its timers: a wake-up taken out of the queue there would leave
-    // the new timer to wait for the next event, and the window without a picture until then.
-    if (is_wake(*event)) {
-        hooks.handlers.woken();
-        return True;
-    }
     if (!is_close_request(*event)) return True;
     hooks.handlers.close_request();
     return False;
@@ -282,6 +284,37 @@ bool software_gl() {
     return false;
 }
 
+// Runs the timers that are due, those armed by them meanwhile at the next round.
+void run_due_timers() {
+    int64_t now = platform_monotonic_ms();
+    std::vector<LoopTimer> due;
+    for (size_t i = 0; i < loop_timers.size();) {
+        if (loop_timers[i].due_ms > now) {
+            ++i;
+            continue;
+        }
+        due.push_back(loop_timers[i]);
+        loop_timers.erase(loop_timers.begin() + ptrdiff_t(i));
+    }
+    for (const LoopTimer& timer : due) timer.function(timer.value);
+}
+
+// How long the loop may sleep: until the next timer is due; without one, until something comes.
+int sleep_ms() {
+    if (loop_timers.empty()) return -1;
+    int64_t next = loop_timers[0].due_ms;
+    for (const LoopTimer& timer : loop_timers)
+        if (timer.due_ms < next) next = timer.due_ms; // (Xlibint.h defines min as a macro)
+    return int(std::clamp<int64_t>(next - platform_monotonic_ms(), 0, INT32_MAX));
+}
+
+// Takes the wake-ups that came (the eventfd's count) and reports them as one.
+void take_wake_ups(int fd) {
+    uint64_t count = 0;
+    if (read(fd, &count, sizeof count) == ssize_t(sizeof count) && count > 0)
+        hooks.handlers.woken();
+}
+
 // EMPTY_STREETS_GL_PICTURE=1 keeps the GL's picture with the software renderer too, to compare.
 bool gl_picture_asked() {
     const char* asked = getenv("EMPTY_STREETS_GL_PICTURE");
@@ -305,7 +338,6 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
     hooks.window = window;
     hooks.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     hooks.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    hooks.wake = XInternAtom(display, "_EMPTY_STREETS_WAKE", False);
     hooks.display = display;
     hooks.take_keys = take_keys(display);
     if (!hooks.take_keys) {
@@ -334,9 +366,9 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
 }
 
 void window_system_complete() {
-    if (hooks.display == nullptr || wake_display.load() != nullptr) return;
+    if (hooks.display == nullptr || wake_fd.load() >= 0) return;
     window_system_refresh_keymap();
-    wake_display.store(XOpenDisplay(DisplayString(hooks.display)));
+    wake_fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 }
 
 void window_system_refresh_keymap() {
@@ -361,19 +393,37 @@ void window_system_refresh_keymap() {
 }
 
 void window_system_wake() {
-    Display* display = wake_display.load();
-    if (display == nullptr) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = hooks.window;
-    event.xclient.message_type = hooks.wake;
-    event.xclient.format = 32;
-    XSendEvent(display, hooks.window, False, NoEventMask, &event);
-    XFlush(display);
+    int fd = wake_fd.load();
+    if (fd < 0) return;
+    uint64_t one = 1;
+    // A full counter (never, in practice) has a wake-up pending already.
+    [[maybe_unused]] ssize_t written = write(fd, &one, sizeof one);
 }
 
 bool window_system_can_wake() {
-    return wake_display.load() != nullptr;
+    return wake_fd.load() >= 0;
+}
+
+void window_system_run() {
+    Display* display = glXGetCurrentDisplay();
+    for (;;) {
+        run_due_timers();
+        glutMainLoopEvent();              // the events read, the timers' redisplays
+        if (glutGetWindow() == 0) return; // the window is gone: the loop ends, as the toolkit's
+        // Events already read from the connection are handled before the loop sleeps.
+        if (display != nullptr && XPending(display) > 0) continue;
+        pollfd waits[2];
+        nfds_t count = 0;
+        if (display != nullptr) waits[count++] = {ConnectionNumber(display), POLLIN, 0};
+        int fd = wake_fd.load();
+        if (fd >= 0) waits[count++] = {fd, POLLIN, 0};
+        if (poll(waits, count, sleep_ms()) > 0 && fd >= 0 && (waits[count - 1].revents & POLLIN))
+            take_wake_ups(fd);
+    }
+}
+
+void window_system_add_timer(unsigned ms, void (*function)(int), int value) {
+    loop_timers.push_back({platform_monotonic_ms() + int64_t(ms), function, value});
 }
 
 int window_system_desktop_scale() {

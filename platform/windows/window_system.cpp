@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <windows.h>
 
+#include <GL/freeglut.h>
+
 namespace {
 
 constexpr UINT WAKE_MESSAGE = WM_APP + 1;
@@ -283,6 +285,15 @@ int window_system_scale_that_fits(int scale, int frame_width, int frame_height) 
         --scale;
     }
     return scale;
+}
+
+// The toolkit's own event loop and timers; the wake-up is a message to the window.
+void window_system_run() {
+    glutMainLoop();
+}
+
+void window_system_add_timer(unsigned ms, void (*function)(int), int value) {
+    glutTimerFunc(ms, function, value);
 }
 
 // The GL draws the picture.

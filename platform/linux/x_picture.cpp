@@ -30,6 +30,9 @@ XPicture picture{};
 
 bool taken = false;
 
+// Black, and opaque where the visual has an alpha channel (depth 32, under a compositor).
+constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
+
 // A visual whose 32-bit pixels are the frames' own: red, green and blue in the low three bytes.
 bool frame_layout(Visual* visual, int depth) {
     return visual != nullptr && visual->c_class == TrueColor && (depth == 24 || depth == 32) &&
@@ -48,7 +51,7 @@ void drop_image() {
 // library converts for a display of the other order).
 bool make_image(int width, int height) {
     drop_image();
-    picture.pixels.assign(size_t(width) * size_t(height), 0);
+    picture.pixels.assign(size_t(width) * size_t(height), OPAQUE_BLACK);
     picture.image = XCreateImage(picture.display, picture.visual, unsigned(picture.depth), ZPixmap,
                                  0, reinterpret_cast<char*>(picture.pixels.data()), unsigned(width),
                                  unsigned(height), 32, width * 4);
@@ -116,7 +119,7 @@ void x_picture_begin(int width, int height, int scale) {
 }
 
 void x_picture_clear() {
-    std::fill(picture.pixels.begin(), picture.pixels.end(), 0u);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), OPAQUE_BLACK);
 }
 
 void x_picture_draw_rect(const uint32_t* pixels, int frame_width, int left, int top, int width,

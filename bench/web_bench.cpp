@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
     printf("Summary, %% of one core:        prompt   help screen\n");
     printf("  page, 2D canvas             %6.2f   %6.2f\n", canvas.prompt, canvas.waiting);
     printf("  page, WebGL2                %6.2f   %6.2f\n", webgl.prompt, webgl.waiting);
-    printf("  window (X11, GL)            %6.2f   %6.2f\n", window.prompt, window.waiting);
+    printf("  window (X11)                %6.2f   %6.2f\n", window.prompt, window.waiting);
     printf("  the cheaper way: %s; targets: prompt at most %.0f %% (2D %s%s), waiting at most "
            "%.0f %% (2D %s%s); page/window at the prompt %.1f, on the help screen %.1f\n",
            canvas.prompt <= webgl.prompt ? "2D canvas" : "WebGL2", PROMPT_TARGET_PERCENT,

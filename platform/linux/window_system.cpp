@@ -98,8 +98,6 @@ struct FixedSize {
 };
 FixedSize fixed_size{0, 0, false};
 
-int window_height = 0; // of the picture, as window_system_begin_drawing was told
-
 // The eventfd that wakes the event loop; -1 until the window's set-up is complete.
 std::atomic<int> wake_fd{-1};
 
@@ -284,10 +282,12 @@ bool software_gl() {
     return false;
 }
 
-// Runs the timers that are due, those armed by them meanwhile at the next round.
+// Runs the timers that are due, those armed by them meanwhile at the next round. The list of the
+// due ones keeps its room from one round to the next: a frame at the prompt is one timer.
 void run_due_timers() {
+    static std::vector<LoopTimer> due;
+    due.clear();
     int64_t now = platform_monotonic_ms();
-    std::vector<LoopTimer> due;
     for (size_t i = 0; i < loop_timers.size();) {
         if (loop_timers[i].due_ms > now) {
             ++i;
@@ -484,7 +484,6 @@ void window_system_begin_drawing(int width, int height, int scale) {
         x_picture_begin(width, height, scale);
     else
         gl_picture_begin(width, height, scale);
-    window_height = height;
 }
 
 void window_system_take_size() {
@@ -519,7 +518,7 @@ bool window_system_can_present_part() {
 
 void window_system_present_part(int left, int bottom, int width, int height) {
     if (x_picture_taken())
-        x_picture_show_part(left, window_height - bottom - height, width, height);
+        x_picture_show_part(left, bottom, width, height);
     else if (hooks.copy_sub_buffer != nullptr)
         hooks.copy_sub_buffer(hooks.display, hooks.window, left, bottom, width, height);
 }

@@ -146,8 +146,8 @@ void x_picture_draw_rect(const uint32_t* pixels, int frame_width, int left, int 
     }
 }
 
-void x_picture_show_part(int left, int top, int width, int height) {
-    put(left, top, width, height);
+void x_picture_show_part(int left, int bottom, int width, int height) {
+    put(left, picture.height - bottom - height, width, height);
 }
 
 void x_picture_show() {

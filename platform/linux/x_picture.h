@@ -30,8 +30,10 @@ void x_picture_clear();
 void x_picture_draw_rect(const uint32_t* pixels, int frame_width, int left, int top, int width,
                          int height);
 
-// Puts the part of the picture at (left, top), width by height window pixels, on the window.
-void x_picture_show_part(int left, int top, int width, int height);
+// Puts the part of the picture at (left, bottom), width by height window pixels, on the window;
+// its bottom row counted from the picture's bottom, as the GL counts (the window_system
+// function it serves takes the GL's coordinates).
+void x_picture_show_part(int left, int bottom, int width, int height);
 
 // Puts the whole picture on the window.
 void x_picture_show();

@@ -7,9 +7,11 @@
 #include "game/world.h"
 #include "tests/plain/support/piped_program.h"
 #include "tests/support/shortest_way.h"
+#include "tests/support/temp_file.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -148,7 +150,7 @@ TEST_F(PlainGame, AScriptPlaysTheWholeGameToTheWin) {
         ++moves;
     }
     script += "talk\n\n\n\n"; // the speech, the credits, "Press any key to continue"
-    const std::string transcript = testing::TempDir() + "plain_transcript.txt";
+    const std::string transcript = temp_file_path("plain_transcript", ".txt");
     start({"--transcript", transcript});
     ASSERT_FALSE(HasFatalFailure());
     send(script);
@@ -188,6 +190,7 @@ TEST_F(PlainGame, AScriptPlaysTheWholeGameToTheWin) {
     }
     std::ifstream file(transcript, std::ios::binary);
     std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(transcript.c_str());
     EXPECT_EQ(written, out) << "the transcript is what standard output got";
 }
 

@@ -8,6 +8,7 @@
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/support/shortest_way.h"
+#include "tests/support/temp_file.h"
 #include "tests/window/support/game_screens.h"
 #include "tests/window/support/process_stats.h"
 #include "tests/window/support/program_in_window.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -73,6 +75,18 @@ bool set_num_lock(Display* display, bool on) {
     if (num_lock_on(display) == on) return true;
     if (!xtest_key(display, XK_Num_Lock)) return false;
     return wait_until([&] { return num_lock_on(display) == on; }, react_ms);
+}
+
+// Whether the file at `path` comes to hold `line` as a line of its own within react_ms.
+bool transcript_holds(const std::string& path, const std::string& line) {
+    return wait_until(
+        [&] {
+            std::ifstream file(path, std::ios::binary);
+            std::string text = "\n" + std::string((std::istreambuf_iterator<char>(file)),
+                                                  std::istreambuf_iterator<char>());
+            return text.find("\n" + line + "\n") != std::string::npos;
+        },
+        react_ms);
 }
 
 class GameInWindow : public ProgramInWindow {
@@ -128,13 +142,16 @@ class GameInWindow : public ProgramInWindow {
 // and each command once, whole, never as it was being typed.
 TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     Clock::time_point started = Clock::now();
-    const std::string transcript = testing::TempDir() + "window_transcript.txt";
+    const std::string transcript = temp_file_path("window_transcript", ".txt");
     start_game("", {"--transcript", transcript});
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> introduction = {"", ""};
     for (const std::string& line : lines_of(IntroductionText)) introduction.push_back(line);
     EXPECT_TRUE(rows_are(screen, 1, introduction));
     EXPECT_TRUE(green_on_black(screen, 25));
+    // A screen is the transcript's once the game waits there: each key comes after that, as a
+    // player's would (keys typed ahead of a wait skip it).
+    ASSERT_TRUE(transcript_holds(transcript, IntroductionText.lines[0])) << "no introduction";
     begin_play();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -151,6 +168,7 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
             react_ms))
             << "no turn " << moves;
         ASSERT_TRUE(turn_screen_is(screen, move.to, moves)) << "at " << move.to;
+        ASSERT_TRUE(transcript_holds(transcript, counter)) << "turn " << moves;
     }
 
     // The speech stays until a new key: the keys typed for TALK are drained.
@@ -182,6 +200,7 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     std::ifstream file(transcript, std::ios::binary);
     std::string text = "\n" + std::string((std::istreambuf_iterator<char>(file)),
                                           std::istreambuf_iterator<char>());
+    std::remove(transcript.c_str());
     for (const std::string& line :
          {std::string(IntroductionText.lines[0]), std::string(WinningText.lines[0]),
           std::string(TEXT_THANKS), std::string(PRESS_ANY_KEY_TO_CONTINUE)})

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
 
 #include "tests/plain/support/piped_program.h"
+#include "tests/support/temp_file.h"
 #include "tests/window/support/game_screens.h"
 #include "tests/window/support/key_echo_log.h"
 #include "tests/window/support/program_in_window.h"
@@ -146,7 +147,7 @@ std::string file_text(const std::string& path) {
 // back to the turn; EXIT ends at "Press any key to continue", and a key then ends the process with
 // exit code 0. A transcript keeps the screens as lines.
 TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
-    const std::string transcript = testing::TempDir() + "wine_window_transcript.txt";
+    const std::string transcript = temp_file_path("wine_window_transcript", ".txt");
     launch(setting("ES_GAME_EXE"), {"--transcript", "Z:" + transcript});
     ASSERT_FALSE(HasFatalFailure());
     await_introduction(react_ms);
@@ -185,6 +186,7 @@ TEST_F(WindowsPrograms, TheGameReadsAsOnLinuxFromTheIntroductionToExit) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(turn_screen_is(screen, 1, 2, "EXIT", PRESS_ANY_KEY_TO_CONTINUE));
     std::string text = file_text(transcript);
+    std::remove(transcript.c_str());
     for (const char* shown :
          {IntroductionText.lines[0], HelpText.lines[0], PRESS_ANY_KEY_TO_CONTINUE})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
@@ -349,7 +351,7 @@ TEST_F(WindowsPrograms, PlainTextPlaysThroughPipes) {
         return piped_launch(program, argv);
     };
     PipedProgram game{};
-    const std::string transcript = testing::TempDir() + "wine_plain_transcript.txt";
+    const std::string transcript = temp_file_path("wine_plain_transcript", ".txt");
     ASSERT_TRUE(
         start(game, setting("ES_GAME_EXE"), {"--plain", "--transcript", "Z:" + transcript}));
     ASSERT_TRUE(piped_write(game, "\nlook\n\nquit\n"));
@@ -361,6 +363,7 @@ TEST_F(WindowsPrograms, PlainTextPlaysThroughPipes) {
     EXPECT_TRUE(piped_wait(game, react_ms)) << "the end of input ends the game";
     EXPECT_EQ(game.exit_code, 0);
     EXPECT_EQ(file_text(transcript), game.out);
+    std::remove(transcript.c_str());
     piped_stop(game);
 
     PipedProgram echo{};

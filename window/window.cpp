@@ -1,6 +1,6 @@
 #include "window/window.h"
 
-#include "display/frames.h"
+#include "display/frame_ring.h"
 #include "display/front_end.h"
 #include "display/key_events.h"
 #include "display/key_typing.h"
@@ -164,7 +164,7 @@ void complete_set_up() {
     presentation.complete = 1;
     window_system_complete();
     presentation.woken = window_system_can_wake();
-    if (presentation.woken) display_set_published_handler(frame_published);
+    if (presentation.woken) ring_set_published_handler(frame_published);
     arm_present_tick(0); // a frame published before the wake-up was there
 }
 
@@ -194,7 +194,7 @@ void present_change(const DisplayFrame& frame) {
     presentation.back_complete = 1;
     PixelRect box = frame.change.rects[0];
     for (int32_t i = 1; i < frame.change.count; ++i)
-        box = display_rect_union(box, frame.change.rects[i]);
+        box = change_rect_union(box, frame.change.rects[i]);
     window_system_present_part(box.left * scale,
                                window_size.height - (box.top + box.height) * scale,
                                box.width * scale, box.height * scale);
@@ -234,7 +234,7 @@ void window_run(int argc, char** argv) {
 // so that a waiting screen, which publishes nothing, costs the main thread nothing.
 void present_frame() {
     wake_sent.store(0);
-    DisplayFrame* newest = display_take_newest(nullptr);
+    DisplayFrame* newest = ring_take_newest(nullptr);
     if (newest == nullptr) return;
     DisplayFrame& frame = *newest;
     if (frame.drawn.load() && !resized && !redraw) return;
@@ -242,9 +242,9 @@ void present_frame() {
     resized = 0;
     int32_t width = frame.width * scale, height = frame.height * scale;
     if (width != window_size.width || height != window_size.height) {
+        // The frame is drawn once the toolkit reports the new size (window_resized).
         window_system_fix_size(width, height);
         window_system_resize(width, height);
-        arm_present_tick(PRESENT_INTERVAL_MS);
         return;
     }
     // While the Pause key holds the program the window keeps its picture; the newest frame stays
@@ -265,7 +265,7 @@ void present_frame() {
         present_whole(frame);
     else
         present_change(frame);
-    display_frame_drawn(frame);
+    ring_frame_drawn(frame);
     if (!presentation.complete) complete_set_up();
 }
 

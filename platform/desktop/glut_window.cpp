@@ -7,6 +7,7 @@
 // and which picture the window_system picture functions draw (with X11 and Mesa's software GL, an
 // X image of its own).
 #include "platform/desktop/gl_picture.h"
+#include "platform/desktop/toolkit_posts.h"
 #include "platform/window_system.h"
 
 #include <GL/freeglut.h>
@@ -21,6 +22,7 @@ static_assert(SPECIAL_KEY_SHIFT_L == GLUT_KEY_SHIFT_L && SPECIAL_KEY_ALT_R == GL
 namespace {
 
 WindowCallbacks callbacks{};
+uint32_t posts = 0;    // toolkit_posts
 int drawing_scale = 1; // as gl_picture_begin set it
 
 // The keys the toolkit reports itself (on Windows all but those the layer takes; with X11 none
@@ -81,10 +83,16 @@ void window_system_open(int* argc, char** argv, const char* title, int width, in
 
 void window_system_post_redisplay() {
     glutPostRedisplay();
+    ++posts;
 }
 
 void window_system_resize(int width, int height) {
     glutReshapeWindow(width, height);
+    ++posts;
+}
+
+uint32_t toolkit_posts() {
+    return posts;
 }
 
 int window_system_screen_width() {

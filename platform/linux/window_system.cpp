@@ -18,6 +18,7 @@
 //   (x_picture.cpp).
 #include "platform/window_system.h"
 #include "platform/desktop/gl_picture.h"
+#include "platform/desktop/toolkit_posts.h"
 #include "platform/linux/display_probe.h"
 #include "platform/linux/key_state_x11.h"
 
@@ -408,8 +409,12 @@ void window_system_run() {
     Display* display = glXGetCurrentDisplay();
     for (;;) {
         run_due_timers();
+        uint32_t posts = toolkit_posts();
         glutMainLoopEvent();              // the events read, the timers' redisplays
         if (glutGetWindow() == 0) return; // the window is gone: the loop ends, as the toolkit's
+        // What the round's callbacks asked of the toolkit (present_frame's resize, a redisplay)
+        // is done in the next round, before the loop sleeps.
+        if (toolkit_posts() != posts) continue;
         // Events already read from the connection are handled before the loop sleeps.
         if (display != nullptr && XPending(display) > 0) continue;
         pollfd waits[2];

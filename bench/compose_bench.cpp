@@ -2,7 +2,8 @@
 // a frame with one changed row, and an unchanged page, each against a memcpy of one frame in the
 // same run. The drawing side's part is played by releasing every older frame after each
 // composition, as present_frame does.
-#include "display/frames.h"
+#include "display/compose.h"
+#include "display/frame_ring.h"
 #include "runtime/shared_bytes.h"
 #include "screen/fonts.h"
 #include "screen/images.h"
@@ -36,7 +37,7 @@ double microseconds(const std::function<void(int)>& body) {
 
 void compose_and_release() {
     compose_frame();
-    display_release_older(frame_ring.newest.load());
+    ring_release_older(frame_ring.newest.load());
 }
 
 // Fills row `row` (0-based) with a character that differs on every call.
@@ -65,7 +66,7 @@ int main() {
         memcpy(to.data(), from.data(), frame_bytes);
     });
     double full = microseconds([](int) {
-        display_invalidate_snapshot();
+        compose_invalidate_snapshot();
         compose_and_release();
     });
     double one_row = microseconds([](int i) {

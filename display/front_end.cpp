@@ -1,6 +1,6 @@
 #include "display/front_end.h"
 
-#include "display/frames.h"
+#include "display/frame_ring.h"
 #include "platform/message_box.h"
 #include "platform/text_stream.h"
 #include "platform/threads.h"
@@ -104,7 +104,7 @@ void end_on_loop() {
 
 void front_end_prepare(void (*wake)(), void (*give_back)(), void (*fallback_give_back)()) {
     hooks = {wake, give_back, fallback_give_back, std::this_thread::get_id()};
-    display_set_published_handler(frame_published);
+    ring_set_published_handler(frame_published);
     message_box = box_on_loop;
     rt_exit_set_handler(end_on_loop);
 }

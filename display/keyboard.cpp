@@ -155,11 +155,21 @@ std::atomic<int32_t> inkey_wait_limit{WAKE_SAFETY_LOOK_MS};
 constexpr int32_t FIRST_WAIT_MS = 50;
 
 // The reader's part of telling the waits for the player (program thread only): the empty reads of
-// key_hit in a row since a code or a key_inkey, and the waits of key_inkey since it last took a
-// key. The first wait of key_inkey may be the last read of a loop that empties the buffer; a
-// second one is a loop that waits for a key.
+// key_hit since it took a code (an empty key_inkey counts as one), and the waits of key_inkey
+// since it last took a key. The first wait of key_inkey may be the last read of a loop that
+// empties the buffer; a second one is a loop that waits for a key. At HIT_WAIT_FOUND key_hit has
+// found the prompt's wait, which is told when the screen is presented, and at HIT_WAIT_TOLD it
+// has been told; `hit_wait_presses` is key_presses as read before the empty read that found it.
+constexpr int32_t HIT_WAIT_FOUND = 2;
+constexpr int32_t HIT_WAIT_TOLD = 3;
 int32_t hit_empty_reads = 0;
+uint32_t hit_wait_presses = 0;
 int32_t inkey_waits = 0;
+
+void tell_prompt_wait() {
+    hit_empty_reads = HIT_WAIT_TOLD;
+    rt_player_waits(PLAYER_WAIT_PROMPT, hit_wait_presses);
+}
 
 // Whether keyboard_init and sync_lock_keys read the system's key state.
 std::atomic<uint8_t> follow_system_keys{1};
@@ -300,12 +310,13 @@ bool key_is_held(int32_t code) {
 
 DynString* key_inkey() {
     if (pending_error.load() != 0) return dstr_new(0, 1);
-    hit_empty_reads = 0;
     uint32_t presses = key_presses.load();
     uint32_t arrivals = buffer_arrivals.load();
     uint16_t head = shared_load_word_acquire(LowMemory + LOW_KEY_HEAD);
     DynString* s = dstr_new(2, 1);
     if (head == shared_load_word_acquire(LowMemory + LOW_KEY_TAIL)) {
+        // An empty buffer ends a drain: the key_hit after it that finds nothing is a wait.
+        hit_empty_reads = std::max(hit_empty_reads, 1);
         // A wait is only for a caller that already found the buffer empty, so that a loop that
         // reads until it is empty ends at once; a key that ends the wait stays queued.
         if (inkey_found_empty) {
@@ -327,6 +338,7 @@ DynString* key_inkey() {
     platform_sleep_ms(0);
     inkey_found_empty = false;
     inkey_waits = 0;
+    hit_empty_reads = 0;
     uint8_t character = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head);
     uint8_t scan = shared_load_byte(LowMemory + LOW_KEY_BUFFER + head + 1);
     s->data[0] = character;
@@ -350,14 +362,20 @@ int32_t key_hit() {
     uint32_t presses = key_presses.load();
     int32_t read = KeyHitQueue.read_index.load(std::memory_order_acquire);
     if (read == KeyHitQueue.write_index.load(std::memory_order_acquire)) {
-        if (hit_empty_reads < 2 && ++hit_empty_reads == 2)
-            rt_player_waits(PLAYER_WAIT_PROMPT, presses);
+        if (hit_empty_reads == HIT_WAIT_FOUND) // found at the last read, no screen presented since
+            tell_prompt_wait();
+        else if (hit_empty_reads < HIT_WAIT_FOUND && ++hit_empty_reads == HIT_WAIT_FOUND)
+            hit_wait_presses = presses;
         return 0;
     }
     hit_empty_reads = 0;
     int32_t code = KeyHitQueue.codes[read].load(std::memory_order_relaxed);
     KeyHitQueue.read_index.store((read + 1) % KEY_HIT_SIZE, std::memory_order_release);
     return code;
+}
+
+void key_screen_presented() {
+    if (hit_empty_reads == HIT_WAIT_FOUND) tell_prompt_wait();
 }
 
 void keyboard_init() {

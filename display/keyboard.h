@@ -12,9 +12,12 @@
 // Waits for the player. The program thread tells whoever set the handler of rt_player_waits
 // (runtime/flags.h) that it waits for the player, once a wait: key_inkey when it is about to wait
 // for the second time since it last took a key (the first wait may be the last read of a loop
-// that empties the buffer, which ends there), as PLAYER_WAIT_KEY; key_hit when it finds the queue
-// empty for the second time in a row, with no key_inkey between (the command editor reads key_hit
-// once a pass, and its drain of the queues ends with key_inkey), as PLAYER_WAIT_PROMPT. Each
+// that empties the buffer, which ends there), as PLAYER_WAIT_KEY; and the command editor's wait,
+// as PLAYER_WAIT_PROMPT, which key_hit finds when it finds the queue empty right after a key_inkey
+// that found the buffer empty (the editor's drain of the queues ends so, and its first pass that
+// reads no key is its wait) or for the second time in a row since it took a code (after a key the
+// editor reads one code a pass). That wait is told when the screen it waits at is presented
+// (key_screen_presented, which display_now calls), or at the next empty read if none is. Each
 // passes key_presses as read before it looked at its queue.
 #pragma once
 
@@ -92,6 +95,10 @@ void key_wake_readers();
 
 // The oldest KeyHitQueue code, or 0.
 int32_t key_hit();
+
+// The program presented its screen (display_now): a wait that key_hit found is told now, with
+// the screen as the player sees it.
+void key_screen_presented();
 
 // Start-up: records the modifier and lock keys already down, then empties both queues.
 void keyboard_init();

@@ -1,7 +1,7 @@
 #include "display/wait_lines.h"
 
 #include "display/cell_text.h"
-#include "display/frames.h"
+#include "display/frame_ring.h"
 #include "platform/message_box.h"
 #include "screen/images.h"
 

@@ -1,6 +1,6 @@
 #include "game/command_editor.h"
 
-#include "display/frames.h"
+#include "display/display_thread.h"
 #include "display/keyboard.h"
 #include "display/transcript.h"
 #include "game/screens.h"

@@ -1,6 +1,6 @@
 #include "game/screens.h"
 
-#include "display/frames.h"
+#include "display/display_thread.h"
 #include "display/keyboard.h"
 #include "game/script.h"
 #include "game/texts.h"

@@ -2,7 +2,7 @@
 
 #include "host/chain.h"
 
-#include "display/frames.h"
+#include "display/display_thread.h"
 #include "display/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/process.h"

@@ -1,6 +1,8 @@
 #include "plain/plain.h"
 
-#include "display/frames.h"
+#include "display/compose.h"
+#include "display/display_thread.h"
+#include "display/frame_ring.h"
 #include "display/front_end.h"
 #include "display/key_typing.h"
 #include "display/keyboard.h"
@@ -33,11 +35,8 @@ void on_player_wait(int32_t wait, uint32_t presses_seen) {
 }
 
 // While the screen of a wait settles, the loop looks this often whether the display thread has
-// composed it, and wakes the display thread for a look if it sleeps.
-constexpr int SETTLE_LOOK_MS = 16;
-// The display thread's looks after a wait began until what the program wrote before it is
-// composed: the look under way may have read the page before the last writes.
-constexpr uint32_t SETTLE_PASSES = 2;
+// answered its ask for a look, should the wake-up of the answer go astray.
+constexpr int SETTLE_LOOK_MS = 100;
 
 enum Awaited { AWAITS_NOTHING, AWAITS_KEY, AWAITS_PROMPT, AWAITS_BOX };
 
@@ -50,7 +49,7 @@ struct PlainLoop {
     FrontEndBox box = {0, {}, {}, 0};   // when AWAITS_BOX
     Awaited under_box = AWAITS_NOTHING; // the wait a box came in, awaited again after it
     bool settled = false;
-    uint32_t settle_pass = 0; // display_looks from which the screen has settled
+    uint32_t look_ticket = 0; // the ask for the look that composes the wait's screen
     // The input: the line being read, the bytes read after it, and whether the input has ended.
     PlainLine line = {{}, false};
     std::string ahead;
@@ -77,9 +76,9 @@ void write_text(const std::string& text) {
 // frame.
 const DisplayFrame* newest_frame() {
     front_end_frames_looked();
-    DisplayFrame* frame = display_take_newest(nullptr);
+    DisplayFrame* frame = ring_take_newest(nullptr);
     if (frame == nullptr) return nullptr;
-    display_frame_drawn(*frame);
+    ring_frame_drawn(*frame);
     return frame->cells != nullptr ? frame : nullptr;
 }
 
@@ -97,7 +96,9 @@ void write_box(const FrontEndBox& box) {
 void await(Awaited awaited) {
     loop.awaited = awaited;
     loop.settled = false;
-    loop.settle_pass = display_looks.load() + SETTLE_PASSES;
+    // What the program wrote before it told the wait is composed by the display thread's first
+    // look after this ask, or, in manual presentation, was composed by the program itself.
+    loop.look_ticket = display_ask_look();
 }
 
 // Takes what the program thread told: a new box first, else a new wait for the player. A wait
@@ -121,10 +122,7 @@ void take_what_is_awaited() {
 
 void settle() {
     if (loop.awaited == AWAITS_NOTHING || loop.settled) return;
-    if (int32_t(display_looks.load() - loop.settle_pass) < 0) {
-        rt_wake_display(); // a display thread asleep looks at once
-        return;
-    }
+    if (!display_look_answered(loop.look_ticket)) return;
     loop.settled = true;
     write_screen();
     if (loop.awaited == AWAITS_BOX) write_box(loop.box);
@@ -209,10 +207,11 @@ bool plain_prepare() {
     // shell taking the terminal back, since the stream needs nothing given back meanwhile.
     text_stream_catch_signals(TEXT_SIGNAL_END, front_end_request_end);
     loop.utf8 = text_stream_utf8();
-    display_set_frame_kind(DISPLAY_CELL_FRAMES);
+    compose_set_frame_kind(DISPLAY_CELL_FRAMES);
     keyboard_follow_system_keys(false);
     rt_set_player_wait_handler(on_player_wait);
     front_end_prepare(text_stream_wake, give_back, nullptr);
+    display_set_looked_handler(text_stream_wake);
     return true;
 }
 

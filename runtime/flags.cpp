@@ -21,17 +21,15 @@ std::atomic<PlayerWaitHandler> player_wait_handler{nullptr};
 std::atomic<ProgramWaitsHandler> program_waits_handler{nullptr};
 } // namespace
 
-// Two threads may write at once (the keys on the main thread, the stop on the display thread):
-// a lost count still leaves the word changed, which is all a sleeper looks for.
 void rt_wake_program() {
-    program_wake.store(program_wake.load() + 1);
+    program_wake.fetch_add(1);
     platform_wake_word(program_wake);
 }
 
-// Several threads may write at once, as for program_wake: the word changes all the same.
-void rt_wake_display() {
-    display_wake.store(display_wake.load() + 1);
+uint32_t rt_wake_display() {
+    uint32_t woken = display_wake.fetch_add(1) + 1;
     platform_wake_word(display_wake);
+    return woken;
 }
 
 void rt_set_program_waits_handler(ProgramWaitsHandler handler) {

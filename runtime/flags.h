@@ -1,5 +1,6 @@
 // The flags that the four threads share. Each is an atomic used with plain loads and stores,
-// written by one side and polled by the other; no thread ever waits on a lock for another.
+// written by one side and polled by the other; no thread ever waits on a lock for another. The
+// two wake-up words alone change with a read-modify-write.
 #pragma once
 
 #include <atomic>
@@ -26,7 +27,9 @@ inline constexpr int32_t EXIT_REQUEST_CLOSE = 1;
 // Changes whenever the program thread's timed waits must look again: on every key press (the
 // Pause key included, and the key that ends a pause) and at the stop. rt_sleep and rt_limit sleep
 // on it instead of polling, so that a waiting screen does not wake the program thread every few
-// milliseconds. Writers call rt_wake_program, which changes it and wakes the sleeper.
+// milliseconds. Writers store what they ask first and then call rt_wake_program, which adds 1 to
+// the word with one atomic read-modify-write (two threads may wake at once, and neither change
+// may be lost) and wakes the sleeper.
 extern std::atomic<uint32_t> program_wake;
 void rt_wake_program();
 
@@ -35,18 +38,18 @@ void rt_wake_program();
 // wakes the sleeper, so this costs one wake-up a second at most.
 inline constexpr int WAKE_SAFETY_LOOK_MS = 1000;
 
-// Changes whenever the display thread must look before its next pass, or wake from a sleep
-// through passes while nothing on the screen changes: a close or exit request, the Break key, a
-// key, the switch between automatic and manual presentation, and the program going to sleep
-// after it wrote to the screen. Writers call rt_wake_display, which changes it and wakes the
-// sleeper.
+// The word the display thread sleeps on: every request it serves (a close or exit request, the
+// Break key, a key, a switch of presentation, a hold, the program going to sleep after it wrote
+// to the screen, a front end's look) is stored first and then woken with rt_wake_display, which
+// adds 1 to the word with one atomic read-modify-write, wakes the thread, and returns the word's
+// new value. display/display_thread.h states the protocol.
 extern std::atomic<uint32_t> display_wake;
-void rt_wake_display();
+uint32_t rt_wake_display();
 
-// The program thread is about to sleep (a wait for a key, a timed wait, a pause, the hold of the
-// display for a screen's re-creation). The display sets the handler before the threads start: it
-// wakes the display thread if that sleeps while presentation is automatic, so that what the
-// program wrote before the wait is shown. It runs on the program thread and must not wait.
+// The program thread is about to sleep (a wait for a key, a timed wait, a pause, a runtime
+// error's box). The display sets the handler before the threads start: unless presentation is
+// manual it wakes the display thread, whose next look shows what the program wrote before the
+// wait. It runs on the program thread and must not wait.
 using ProgramWaitsHandler = void (*)();
 void rt_set_program_waits_handler(ProgramWaitsHandler handler);
 void rt_program_waits();
@@ -58,7 +61,7 @@ extern std::atomic<uint32_t> key_presses;
 
 // The program thread tells whoever needs to know that it waits for the player: a key ends the
 // wait (PLAYER_WAIT_KEY: rt_sleep without a duration, key_inkey about to wait), or the command
-// editor reads keys one by one and has found none for two passes in a row (PLAYER_WAIT_PROMPT).
+// editor reads keys one by one and has found none (PLAYER_WAIT_PROMPT).
 // display/keyboard.h says when the keyboard tells it. `presses_seen` is key_presses as read
 // before the queue was found empty: a wait told with fewer presses than were given ends with the
 // keys still on their way. A front end that reads the player's input only when it is awaited

@@ -289,7 +289,7 @@ void img_hold_display() {
     hold_taken = threads_started.load() != 0 && composes_alone != nullptr && composes_alone();
     if (!hold_taken) return;
     if (display_hold.load() == HOLD_FREE) display_hold.store(HOLD_ASKED);
-    rt_program_waits(); // a display thread asleep looks at once, and answers
+    rt_wake_display(); // the display thread's next look, at once, grants it
     while (display_hold.load() != HOLD_GRANTED) {
         if (stop_requested.load() != 0) rt_exit_thread();
         platform_sleep_ms(0);
@@ -302,6 +302,9 @@ void img_set_display_composes_alone_handler(DisplayComposesAloneHandler handler)
 
 void img_release_display() {
     if (--hold_depth > 0) return;
-    if (hold_taken) display_hold.store(HOLD_FREE);
+    if (hold_taken) {
+        display_hold.store(HOLD_FREE);
+        rt_wake_display(); // the re-created screen is composed at once
+    }
     hold_taken = false;
 }

@@ -1,7 +1,7 @@
 #include "terminal/screen.h"
 
 #include "display/cell_text.h"
-#include "display/frames.h"
+#include "display/frame_ring.h"
 #include "display/front_end.h"
 #include "platform/message_box.h"
 #include "platform/text_stream.h"

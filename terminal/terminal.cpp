@@ -1,6 +1,7 @@
 #include "terminal/terminal.h"
 
-#include "display/frames.h"
+#include "display/compose.h"
+#include "display/frame_ring.h"
 #include "display/front_end.h"
 #include "display/key_typing.h"
 #include "display/keyboard.h"
@@ -165,7 +166,7 @@ void take_box() {
 void draw() {
     front_end_frames_looked();
     int32_t newest = 0;
-    DisplayFrame* frame = display_take_newest(&newest);
+    DisplayFrame* frame = ring_take_newest(&newest);
     if (frame != nullptr && frame->cells == nullptr) frame = nullptr;
     if (frame != nullptr && (frame->width != loop.width || frame->height != loop.height)) {
         loop.width = frame->width;
@@ -184,7 +185,7 @@ void draw() {
             terminal_draw_box(loop.box, loop.focused, loop.width, loop.height);
         loop.drawn = newest;
     }
-    if (frame != nullptr) display_frame_drawn(*frame);
+    if (frame != nullptr) ring_frame_drawn(*frame);
     if (drawing) terminal_screen_show();
 }
 
@@ -218,7 +219,7 @@ bool terminal_prepare() {
     terminal_keys_start();
     std::string bytes = terminal_screen_restore_bytes();
     text_stream_restore_on_crash(bytes.data(), bytes.size());
-    display_set_frame_kind(DISPLAY_CELL_FRAMES);
+    compose_set_frame_kind(DISPLAY_CELL_FRAMES);
     keyboard_follow_system_keys(false);
     front_end_prepare(text_stream_wake, give_back, text_stream_restore_now);
     return true;

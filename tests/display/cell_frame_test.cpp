@@ -14,7 +14,7 @@ class CellFrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         make_start_up_screen();
-        display_set_frame_kind(DISPLAY_CELL_FRAMES);
+        compose_set_frame_kind(DISPLAY_CELL_FRAMES);
     }
 
     static bool newest_shows_the_page() {
@@ -27,7 +27,7 @@ class CellFrameTest : public ::testing::Test {
     // What present_frame does with the ring once it has drawn the newest frame.
     static void draw_newest() {
         int32_t newest = frame_ring.newest.load();
-        display_release_older(newest);
+        ring_release_older(newest);
         frame_ring.slots[newest].drawn.store(1);
     }
 };
@@ -41,7 +41,7 @@ TEST_F(CellFrameTest, CarriesThePageItsCursorColoursBlinkPhaseAndClears) {
     set_blink_phase(true);
     compose_frame();
 
-    ASSERT_EQ(display_ring_fault(), nullptr);
+    ASSERT_EQ(ring_fault(), nullptr);
     const DisplayFrame& frame = newest_frame();
     EXPECT_EQ(frame.pixels, nullptr) << "no pixels";
     EXPECT_TRUE(newest_shows_the_page());
@@ -94,7 +94,7 @@ TEST_F(CellFrameTest, ANewFrameComesForWhatTheTextFrontEndsShow) {
         compose_frame();
         EXPECT_EQ(frame_ring.newest.load() != before, c.new_frame);
         EXPECT_TRUE(newest_shows_the_page());
-        ASSERT_EQ(display_ring_fault(), nullptr);
+        ASSERT_EQ(ring_fault(), nullptr);
         draw_newest();
     }
 }
@@ -118,7 +118,7 @@ TEST_F(CellFrameTest, RandomHandOversKeepTheRingSound) {
             ASSERT_TRUE(newest_shows_the_page()) << "step " << step;
             break;
         }
-        ASSERT_EQ(display_ring_fault(), nullptr) << "step " << step;
+        ASSERT_EQ(ring_fault(), nullptr) << "step " << step;
     }
 }
 
@@ -126,19 +126,19 @@ TEST_F(CellFrameTest, TheRingCheckerFindsBrokenCellSlots) {
     compose_frame();
     put_cell(1, 1, 'x', 0x07);
     compose_frame();
-    ASSERT_EQ(display_ring_fault(), nullptr);
+    ASSERT_EQ(ring_fault(), nullptr);
     DisplayFrame& frame = frame_ring.slots[2];
     frame.size = 80 * 25 * 4;
-    EXPECT_STREQ(display_ring_fault(), "a frame's size is wrong");
+    EXPECT_STREQ(ring_fault(), "a frame's size is wrong");
     frame.size = 80 * 25 * 2;
     frame.pixels = frame_ring.slots[1].pixels; // null: still sound
-    EXPECT_EQ(display_ring_fault(), nullptr);
+    EXPECT_EQ(ring_fault(), nullptr);
     uint32_t pixel = 0;
     frame.pixels = &pixel;
-    EXPECT_STREQ(display_ring_fault(), "a slot owns two buffers");
+    EXPECT_STREQ(ring_fault(), "a slot owns two buffers");
     frame.pixels = nullptr;
     frame_ring.slots[3].cells = frame.cells;
-    EXPECT_STREQ(display_ring_fault(), "a slot outside the pending run owns a buffer");
+    EXPECT_STREQ(ring_fault(), "a slot outside the pending run owns a buffer");
     frame_ring.slots[3].cells = nullptr;
 }
 

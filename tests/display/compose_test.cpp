@@ -101,7 +101,7 @@ TEST_F(Compose, CursorShapeTable) {
         }
         place_cursor(3, 5, true, c.start, c.end);
         set_blink_phase(true);
-        display_invalidate_snapshot();
+        compose_invalidate_snapshot();
         compose_frame();
         // The cell under the cursor is a grey-on-black blank: the cursor's rows are grey.
         EXPECT_EQ(rows_filled_with(newest_frame(), 4, 2, page0().palette[7]), c.rows)
@@ -131,7 +131,7 @@ TEST_F(Compose, CursorOwedAWrapIsDrawnAtTheStartOfTheNextRow) {
         place_cursor(c.row, 80, true);
         shared_store(page0().pending_wrap, uint8_t(2));
         set_blink_phase(true);
-        display_invalidate_snapshot();
+        compose_invalidate_snapshot();
         compose_frame();
         EXPECT_EQ(rows_filled_with(newest_frame(), c.drawn_col, c.drawn_row, page0().palette[7]),
                   1u << 14)
@@ -158,12 +158,12 @@ TEST_F(Compose, StaleSnapshotOrNewPaletteRedrawsEveryCell) {
         uint32_t background; // colour 0 afterwards
     };
     const Case cases[] = {
-        {"screen re-creation", [] { display_invalidate_snapshot(); }, 0xFF000000},
+        {"screen re-creation", [] { compose_invalidate_snapshot(); }, 0xFF000000},
         {"palette", [] { page0().palette[0] = 0xFF102030; }, 0xFF102030},
     };
     for (const Case& c : cases) {
         make_start_up_screen();
-        display_invalidate_snapshot();
+        compose_invalidate_snapshot();
         compose_frame();
         newest_frame().pixels[0] = 0x12345678;
         c.change();

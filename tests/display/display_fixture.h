@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "display/frames.h"
+#include "display/compose.h"
+#include "display/frame_ring.h"
 #include "runtime/shared_bytes.h"
 #include "screen/fonts.h"
 #include "screen/images.h"

@@ -1,6 +1,5 @@
 // The frame ring between the composer and the drawing side: reclaiming released frames, taking
-// over their buffers, a full ring, the hold of screen re-creation, the ring fault, and the switch
-// to manual presentation with the real display thread.
+// over their buffers, a full ring, the hold of screen re-creation and the ring fault.
 #include "tests/display/display_fixture.h"
 
 #include "runtime/flags.h"
@@ -25,13 +24,13 @@ class FrameRingTest : public ::testing::Test {
         ++changes;
         put_cell(1 + changes / 80 % 25, 1 + changes % 80, uint8_t('A' + changes % 26), 0x07);
         compose_frame();
-        ASSERT_EQ(display_ring_fault(), nullptr);
+        ASSERT_EQ(ring_fault(), nullptr);
     }
 
     // What present_frame does with the ring once it has drawn the newest frame.
     static void draw_newest() {
         int32_t newest = frame_ring.newest.load();
-        display_release_older(newest);
+        ring_release_older(newest);
         frame_ring.slots[newest].drawn.store(1);
     }
 
@@ -78,7 +77,7 @@ TEST_F(FrameRingTest, FullRingComposesNothingUntilFramesAreReleased) {
     EXPECT_EQ(frame_ring.newest.load(), 1);
     EXPECT_EQ(frame_ring.first_pending.load(), 62);
     EXPECT_EQ(cell_difference(newest_frame(), 65 % 80, 0, uint8_t('A' + 65 % 26), 7, 0), "");
-    EXPECT_EQ(display_ring_fault(), nullptr);
+    EXPECT_EQ(ring_fault(), nullptr);
 }
 
 // Random changes of cells (blinking ones among them), of the cursor and the blink phase, with
@@ -104,14 +103,14 @@ TEST_F(FrameRingTest, RandomHandOversKeepTheRingSoundAndFramesExact) {
             std::vector<uint32_t> incremental(frame.pixels,
                                               frame.pixels + frame.width * frame.height);
             draw_newest();
-            display_invalidate_snapshot();
+            compose_invalidate_snapshot();
             compose_frame();
             ASSERT_TRUE(std::equal(incremental.begin(), incremental.end(), newest_frame().pixels))
                 << "step " << step;
             break;
         }
         }
-        ASSERT_EQ(display_ring_fault(), nullptr) << "step " << step;
+        ASSERT_EQ(ring_fault(), nullptr) << "step " << step;
     }
 }
 
@@ -153,10 +152,10 @@ TEST_F(FrameRingTest, DrawingOnlyEachChangeShowsEveryFrameExactly) {
             break;
         }
         case 7:
-            if (pick(20) == 0) display_invalidate_snapshot();
+            if (pick(20) == 0) compose_invalidate_snapshot();
             break;
         }
-        ASSERT_EQ(display_ring_fault(), nullptr) << "step " << step;
+        ASSERT_EQ(ring_fault(), nullptr) << "step " << step;
     }
 }
 
@@ -176,141 +175,6 @@ TEST_F(FrameRingTest, SlotThatStillOwnsPixelsEndsTheProcessWith9090) {
     compose_change();
     frame_ring.slots[2].pixels = static_cast<uint32_t*>(malloc(16)); // a broken hand-over
     EXPECT_EXIT(compose_change(), ::testing::ExitedWithCode(exit_code_seen(9090)), "");
-}
-
-// The real display thread composes while presentation is automatic; the first display_now waits
-// for one more of its frames and switches to manual, after which display_now composes at once.
-TEST_F(FrameRingTest, DisplayNowSwitchesToManual) {
-    ChildResult child = run_child([] {
-        std::thread(display_thread).detach();
-        put_text(1, 1, "BEFORE", 0x07);
-        long long start = monotonic_ms();
-        display_now();
-        long long waited = monotonic_ms() - start;
-        child_check(auto_display.load() == 0, "manual after the first display_now");
-        child_check(waited < 5000, "the switch waits for one composing pass, not for ever");
-        child_check(cell_difference(newest_frame(), 0, 0, 'B', 7, 0).empty(), "frame shows page");
-
-        // Manual: composed on this thread before display_now returns.
-        put_text(1, 1, "AFTER", 0x07);
-        int32_t before = frame_ring.newest.load();
-        display_now();
-        child_check(frame_ring.newest.load() == display_next_slot(before), "a frame at once");
-        child_check(cell_difference(newest_frame(), 0, 0, 'A', 7, 0).empty(), "shows the change");
-        for (int pass = 0; pass < 10; ++pass) { // the display thread composes no more
-            put_cell(2, 1 + pass, 'x', 0x07);
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
-        child_check(frame_ring.newest.load() == display_next_slot(before), "no frame in manual");
-
-        display_auto();
-        long long deadline = monotonic_ms() + 1000;
-        while (frame_ring.newest.load() == display_next_slot(before) && monotonic_ms() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        child_check(cell_difference(newest_frame(), 9, 1, 'x', 7, 0).empty(), "automatic again");
-    });
-    EXPECT_TRUE(child.exited) << child.err;
-    EXPECT_EQ(child.exit_code, 0) << child.err;
-}
-
-// A switch to manual is served between the display thread's passes: its frame comes at once,
-// and the passes, which count the blink's phases, keep their grid however often the program
-// switches.
-TEST_F(FrameRingTest, SwitchesToManualLeaveThePassGridAlone) {
-    ChildResult child = run_child([] {
-        std::thread(display_thread).detach();
-        constexpr int SWITCHES = 40;
-        long long start = monotonic_ms();
-        uint32_t counted = frame_counter.load();
-        for (int i = 0; i < SWITCHES; ++i) {
-            put_cell(1, 1 + i, 'x', 0x07);
-            display_now();
-            child_check(auto_display.load() == 0, "manual after each switch");
-            child_check(cell_difference(newest_frame(), i, 0, 'x', 7, 0).empty(), "its frame");
-            display_auto();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        long long elapsed = monotonic_ms() - start;
-        long long passes = static_cast<long long>(frame_counter.load() - counted);
-        fprintf(stderr, "%d switches in %lld ms, %lld passes\n", SWITCHES, elapsed, passes);
-        child_check(passes <= elapsed / 32 + 1, "no more passes than the grid has");
-    });
-    EXPECT_TRUE(child.exited) << child.err;
-    EXPECT_EQ(child.exit_code, 0) << child.err;
-}
-
-// While nothing changes the display thread sleeps through its passes: it looks only where the
-// blink phase changes while a cursor shows (else about once a second), yet counts every pass of
-// the grid, so that a cursor shown goes on blinking in step. What the program writes before it goes
-// to sleep is composed when it does.
-TEST_F(FrameRingTest, TheDisplayThreadSleepsThroughPassesWhileNothingChanges) {
-    ChildResult child = run_child([] {
-        rt_set_program_waits_handler(display_program_waits);
-        std::thread(display_thread).detach();
-        put_text(1, 1, "STILL", 0x07);
-        rt_program_waits();
-        for (int waited = 0; waited < 1000 && frame_ring.newest.load() == 0; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        child_check(frame_ring.newest.load() != 0, "a first frame");
-
-        struct Case {
-            const char* what;
-            bool cursor;
-            uint32_t most_frames; // in one second: none, or one a blink phase
-            uint32_t most_looks;  // in one second: the safety look, or one a blink phase
-            uint32_t owed_passes; // slept through and not yet counted: up to a sleep's worth
-        };
-        for (const Case& c :
-             {Case{"no cursor", false, 0, 2, 32}, Case{"cursor shown", true, 5, 6, 8}}) {
-            place_cursor(3, 1, c.cursor);
-            rt_program_waits();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            long long start = monotonic_ms();
-            uint32_t looks = display_looks.load(), passes = frame_counter.load();
-            int32_t newest = frame_ring.newest.load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            long long grid = (monotonic_ms() - start) / 32;
-            uint32_t looked = display_looks.load() - looks;
-            uint32_t counted = frame_counter.load() - passes;
-            uint32_t frames = uint32_t(frame_ring.newest.load() - newest + 64) % 64;
-            fprintf(stderr, "%s: %u looks, %u passes counted, %u frames in %lld passes\n", c.what,
-                    looked, counted, frames, grid);
-            child_check(looked <= c.most_looks, "a look where the blink phase changes, no more");
-            // The passes slept through are counted when the thread next wakes.
-            child_check(counted + c.owed_passes + 2 >= grid && counted <= grid + 2,
-                        "every pass counted");
-            child_check(frames <= c.most_frames, "frames only for the blink");
-            child_check(!c.cursor || frames >= 3, "the cursor blinks");
-        }
-
-        place_cursor(3, 1, false);
-        int32_t before = frame_ring.newest.load();
-        put_text(2, 1, "MOVED", 0x07);
-        rt_program_waits();
-        for (int waited = 0; waited < 1000 && frame_ring.newest.load() == before; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        child_check(cell_difference(newest_frame(), 0, 1, 'M', 7, 0).empty(), "the change shown");
-    });
-    EXPECT_TRUE(child.exited) << child.err;
-    EXPECT_EQ(child.exit_code, 0) << child.err;
-}
-
-TEST_F(FrameRingTest, DisplayNowParksWhenTheProcessIsStopping) {
-    // No display thread answers: a stopping process parks the program thread instead.
-    ChildResult child = run_child(
-        [] {
-            stop_requested.store(1);
-            std::thread([] {
-                while (threads_done.program_parked.load() == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                _exit(0);
-            }).detach();
-            display_now();
-            _exit(4);
-        },
-        3000);
-    EXPECT_TRUE(child.exited) << child.err;
-    EXPECT_EQ(child.exit_code, 0) << child.err;
 }
 
 } // namespace

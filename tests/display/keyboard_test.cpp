@@ -330,8 +330,9 @@ void record_wait(int32_t wait, uint32_t presses_seen) {
 
 } // namespace
 
-// The program thread tells a wait for the player once a wait: key_hit when it finds nothing twice
-// in a row (no key_inkey between), key_inkey when it is about to wait for the second time (the
+// The program thread tells a wait for the player once a wait: the prompt's when the screen is
+// presented after key_hit found nothing twice in a row, or once after a key_inkey that found
+// nothing (the end of a drain), or at the next empty read without a presentation; key_inkey when it is about to wait for the second time (the
 // first may end a drain), rt_sleep without a duration; each with the presses it had seen before
 // it looked.
 TEST(Keyboard, WaitsForThePlayerAreToldOnceAWait) {
@@ -343,28 +344,38 @@ TEST(Keyboard, WaitsForThePlayerAreToldOnceAWait) {
     EXPECT_EQ(key_hit(), 0);
     EXPECT_TRUE(told_waits.empty()) << "one empty read is no wait";
     EXPECT_EQ(key_hit(), 0);
-    EXPECT_EQ(key_hit(), 0);
+    EXPECT_TRUE(told_waits.empty()) << "found; told with the screen presented";
+    key_screen_presented();
     EXPECT_EQ(told_waits, (std::vector<ToldWait>{{PLAYER_WAIT_PROMPT, presses}}));
+    key_screen_presented();
+    EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(told_waits.size(), 1u) << "once a wait";
 
     type('a');
     EXPECT_EQ(hits(), (std::vector<int32_t>{97, -97})) << "a code ends the wait";
     EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(told_waits.size(), 1u);
+    EXPECT_EQ(key_hit(), 0) << "no screen presented since the wait was found: told now";
     EXPECT_EQ(told_waits.size(), 2u);
     EXPECT_EQ(told_waits.back(), (ToldWait{PLAYER_WAIT_PROMPT, presses + 1}));
 
-    // The drain of the prompt: key_hit till empty, then key_inkey, which starts the count again.
+    // The drain of the prompt: key_hit till empty, then key_inkey till empty; the editor's first
+    // key_hit that finds nothing after it is the prompt's wait.
     EXPECT_EQ(inkey(), "a");
     EXPECT_EQ(inkey(), "") << "an empty buffer read once is no wait: a drain ends there";
     EXPECT_EQ(told_waits.size(), 2u);
     EXPECT_EQ(key_hit(), 0);
+    key_screen_presented();
+    EXPECT_EQ(told_waits.size(), 3u) << "the editor's first pass after the drain";
+    EXPECT_EQ(told_waits.back(), (ToldWait{PLAYER_WAIT_PROMPT, presses + 1}));
     EXPECT_EQ(inkey(), "");
-    EXPECT_EQ(told_waits.size(), 2u) << "one wait of key_inkey may end a drain";
     EXPECT_EQ(key_hit(), 0);
+    EXPECT_EQ(told_waits.size(), 3u) << "the same wait, whatever key_inkey found between";
     EXPECT_EQ(inkey(), "");
-    EXPECT_EQ(told_waits.size(), 3u) << "key_inkey about to wait again";
+    EXPECT_EQ(told_waits.size(), 4u) << "key_inkey about to wait again";
     EXPECT_EQ(told_waits.back(), (ToldWait{PLAYER_WAIT_KEY, presses + 1}));
     EXPECT_EQ(inkey(), "");
-    EXPECT_EQ(told_waits.size(), 3u) << "the same wait, and a key_inkey between the key_hits";
+    EXPECT_EQ(told_waits.size(), 4u) << "the same wait";
 
     type('b');
     EXPECT_EQ(inkey(), "b");

@@ -28,7 +28,7 @@
 //
 // The program's own options are the game's: "--scale N" asks the window for scale N; they are
 // taken off before the runtime sees the arguments.
-#include "display/frames.h"
+#include "display/display_thread.h"
 #include "display/keyboard.h"
 #include "host/startup.h"
 #include "platform/text_stream.h"

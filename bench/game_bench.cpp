@@ -20,13 +20,20 @@
 //   the tmux server's own beside it, the terminal's cost outside the game), plain text through
 //   pipes;
 // - the peak resident memory (VmHWM) over a whole game, read just before the last key.
-// Usage: game_bench [--seconds=S] [--runs=N] [--turns=T] [--game=PATH] [--wine=EXE]
-//                   [--figures=LIST]
-//   S seconds a window, 10 by default; N launches, 11; T turns, 120; PATH another build of the
+// - in each front end (window, terminal, plain text), from a one-letter command in lower case,
+//   typed whole at a random moment, to the next turn's text, beside what the editor's passes and
+//   the turn take (Enter alone after the letter, in the same front end);
+// - each kind of request's delay until the display thread answers it, on a waiting screen and at
+//   the prompt (request_delays.h).
+// Usage: game_bench [--seconds=S] [--runs=N] [--turns=T] [--answers=A] [--tries=R] [--game=PATH]
+//                   [--wine=EXE] [--figures=LIST]
+//   S seconds a window, 10 by default; N launches, 11; T turns, 120; A commands answered in each
+//   front end, 40; R requests of each kind, 1,000; PATH another build of the
 //   game to measure (an earlier one, for figures before a change); EXE the Windows build, measured
 //   under wine (its own wine threads included) on the prompt, turns and screens; LIST the figures
-//   to take, of start, turns, prompt, front-ends and screens (all by default).
+//   to take, of start, turns, answers, requests, prompt, front-ends and screens (all by default).
 #include "bench/game_in_window.h"
+#include "bench/request_delays.h"
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/plain/support/piped_program.h"
@@ -59,8 +66,8 @@
 namespace {
 
 // A waiting screen changes only with the cursor's blink or a key; the prompt once an editor pass.
-constexpr double WAITING_TARGET_PERCENT = 0.3;
-constexpr double WAITING_TARGET_WAKEUPS = 10;
+constexpr double WAITING_TARGET_PERCENT = 0.1;
+constexpr double WAITING_TARGET_WAKEUPS = 5;
 constexpr double PROMPT_TARGET_WAKEUPS = 70;
 
 using Clock = std::chrono::steady_clock;
@@ -72,9 +79,11 @@ struct Options {
     int measure_ms = 10000;
     int runs = 11;
     int turns = 120;
+    int answers = 40; // commands answered in each front end
+    int tries = 1000; // requests of each kind made to the display thread
     std::string game = EMPTY_STREETS_PATH;
     std::string wine_exe; // the Windows build under wine instead
-    std::string figures = "start,turns,prompt,front-ends,screens"; // which, in this order
+    std::string figures = "start,turns,answers,requests,prompt,front-ends,screens"; // in this order
 };
 Options options;
 
@@ -114,6 +123,10 @@ void parse_options(int argc, char** argv) {
             options.runs = atoi(argv[i] + 7);
         else if (strncmp(argv[i], "--turns=", 8) == 0)
             options.turns = atoi(argv[i] + 8);
+        else if (strncmp(argv[i], "--answers=", 10) == 0)
+            options.answers = atoi(argv[i] + 10);
+        else if (strncmp(argv[i], "--tries=", 8) == 0)
+            options.tries = atoi(argv[i] + 8);
         else if (strncmp(argv[i], "--game=", 7) == 0)
             options.game = argv[i] + 7;
         else if (strncmp(argv[i], "--wine=", 7) == 0)
@@ -131,6 +144,8 @@ void parse_options(int argc, char** argv) {
     options.measure_ms = std::max(options.measure_ms, 100);
     options.runs = std::max(options.runs, 1);
     options.turns = std::max(options.turns, 1);
+    options.answers = std::max(options.answers, 2);
+    options.tries = std::max(options.tries, 20);
 }
 
 // A screen where the game waits for the player: the median window against the targets.
@@ -388,6 +403,191 @@ void turn_figures(Game& game, const Options& options) {
     fflush(stdout);
 }
 
+// ---- A command's answer in each front end -------------------------------------------------
+
+[[noreturn]] void front_end_failed(const std::string& what) {
+    fprintf(stderr, "game_bench: %s\n", what.c_str());
+    exit(1);
+}
+
+// The editor reads one key code a pass, 30 passes a second: a one-letter command's press and
+// release come before its Enter, which is read two passes after the letter's.
+constexpr double PASS_MS = 1000.0 / 30;
+constexpr double PASSES_BEFORE_ENTER_MS = 2 * PASS_MS;
+// Above the passes and the turn, what the front end may add to an answer.
+constexpr double ANSWER_MARGIN_MS = 40;
+// The longest a one-letter command in lower case may take to its answer in plain text.
+constexpr double PLAIN_ANSWER_MS = 150;
+
+// From a whole command ("x" and Enter, typed at once) to the next turn's text, and from Enter
+// alone (typed once the letter shows) to the same: the turn itself, plus the wait for the pass
+// that reads Enter.
+struct Answers {
+    std::vector<double> commands;
+    std::vector<double> enters;
+};
+
+// A front end as the figure drives it: what it shows now, and how a key or a line is given.
+struct AnswerDriver {
+    std::function<TextScreen()> screen;
+    std::function<void()> command; // "x" and Enter at once
+    std::function<void()> letter;  // "x" alone
+    std::function<void()> enter;   // Enter alone
+};
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Waits for the screen `ready` holds for, looking at it without pause; false after REACT_MS.
+bool screen_ready(const AnswerDriver& driver, const std::function<bool(const TextScreen&)>& ready) {
+    return wait_until([&] { return ready(driver.screen()); }, REACT_MS, 1);
+}
+
+// At the prompt of the turn that counts `moves`: the editor has presented it (the countdown
+// shows), so that keys typed now are not lost to the prompt's drain.
+std::function<bool(const TextScreen&)> turn_ready(int moves) {
+    return [moves](const TextScreen& s) { return countdown_shows(s) && moves_shown(s) == moves; };
+}
+
+// Alternately a whole command and a letter followed by Enter, each at a random moment of the
+// editor's pass, as a person's keys would come.
+Answers answers_of(const AnswerDriver& driver, int count, const char* where) {
+    Answers answers;
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> pass_moment(0, 33);
+    int moves = 0;
+    if (!screen_ready(driver, turn_ready(moves)))
+        front_end_failed(std::string("no first prompt: ") + where);
+    for (int i = 0; i < count; ++i) {
+        bool whole = i % 2 == 0;
+        if (!whole) {
+            driver.letter();
+            if (!screen_ready(driver, [](const TextScreen& s) {
+                    int row = prompt_row(s);
+                    return row != 0 && row_text(s, row) == "> X";
+                }))
+                front_end_failed(std::string("the letter did not show: ") + where);
+        }
+        sleep_ms(pass_moment(random));
+        Clock::time_point typed = Clock::now();
+        if (whole)
+            driver.command();
+        else
+            driver.enter();
+        if (!screen_ready(driver, turn_ready(++moves)))
+            front_end_failed(std::string("no next turn: ") + where);
+        (whole ? answers.commands : answers.enters).push_back(ms_since(typed));
+    }
+    return answers;
+}
+
+void print_answers(const char* name, Answers& a, double turn_ms) {
+    std::sort(a.commands.begin(), a.commands.end());
+    std::sort(a.enters.begin(), a.enters.end());
+    double p50 = percentile(a.commands, 0.5);
+    std::string enter = "lines only";
+    if (!a.enters.empty()) enter = std::to_string(int(percentile(a.enters, 0.5) + 0.5)) + " ms";
+    double floor = PASSES_BEFORE_ENTER_MS + turn_ms;
+    bool met = p50 <= floor + ANSWER_MARGIN_MS;
+    printf("  %-9s command to the next turn: median %4.0f ms, max %4.0f ms; Enter alone: median "
+           "%s; passes before Enter %.0f ms + the turn %.0f ms = %.0f ms: %+.0f ms above "
+           "(target at most %+.0f%s)\n",
+           name, p50, a.commands.back(), enter.c_str(), PASSES_BEFORE_ENTER_MS, turn_ms, floor,
+           p50 - floor, ANSWER_MARGIN_MS, met ? "" : ", MISSED");
+    fflush(stdout);
+}
+
+Answers window_answers(Game& game, const Options& options) {
+    launch(game, options.game);
+    if (!find_window(game, START_MS)) fail(game, "no window");
+    await(game, introduction_shows, "the introduction");
+    XSetInputFocus(game.display, game.window, RevertToPointerRoot, CurrentTime);
+    XSync(game.display, False);
+    press(game);
+    AnswerDriver driver{[&] {
+                            read_screen(game);
+                            return game.screen;
+                        },
+                        [&] { xtest_type(game.display, "x\n"); },
+                        [&] { xtest_type(game.display, "x"); }, [&] { press(game, XK_Return); }};
+    Answers answers = answers_of(driver, options.answers, "the window");
+    stop(game);
+    return answers;
+}
+
+Answers terminal_answers(const Options& options) {
+    TmuxPane pane{};
+    if (!tmux_start(pane, 80, 25, "tmux-256color", {"LC_ALL=C.UTF-8"})) front_end_failed("no tmux");
+    tmux_run(pane, "'" + options.game + "' --terminal");
+    AnswerDriver driver{[&] { return tmux_screen(tmux_capture(pane, true), 80, 25); },
+                        [&] {
+                            tmux_keys(pane, {"x", "Enter"});
+                        },
+                        [&] { tmux_keys(pane, {"x"}); }, [&] { tmux_keys(pane, {"Enter"}); }};
+    if (!screen_ready(driver, introduction_shows))
+        front_end_failed("no introduction in the terminal");
+    tmux_keys(pane, {"Space"});
+    Answers answers = answers_of(driver, options.answers, "the terminal");
+    tmux_keys(pane, {"C-c"});
+    wait_until([&] { return tmux_exit_code(pane) >= 0; }, REACT_MS, 20);
+    tmux_stop(pane);
+    return answers;
+}
+
+// Plain text answers lines alone: from the line to the next turn's "Moves:" line.
+Answers plain_answers(const Options& options) {
+    PipedProgram program{};
+    if (!piped_launch(program, {options.game, "--plain"}, {"DISPLAY"}))
+        front_end_failed("the game did not start with --plain");
+    if (!piped_read_until_text(program, IntroductionText.lines[0], REACT_MS))
+        front_end_failed("no introduction in plain text");
+    piped_write(program, "\n");
+    if (!piped_read_until_text(program, "Moves: 0\n", REACT_MS))
+        front_end_failed("no prompt in plain text");
+    Answers answers;
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> pass_moment(0, 33);
+    for (int moves = 1; moves <= options.answers; ++moves) {
+        sleep_ms(pass_moment(random));
+        Clock::time_point typed = Clock::now();
+        piped_write(program, "x\n");
+        if (!piped_read_until_text(program, "Moves: " + std::to_string(moves) + "\n", REACT_MS))
+            front_end_failed("no next turn in plain text");
+        answers.commands.push_back(ms_since(typed));
+    }
+    piped_close_input(program);
+    piped_wait(program, REACT_MS);
+    piped_stop(program);
+    return answers;
+}
+
+// The turn itself: Enter alone, less the mean wait for the pass that reads it.
+double turn_of(const Answers& answers) {
+    std::vector<double> enters = answers.enters;
+    std::sort(enters.begin(), enters.end());
+    return percentile(enters, 0.5) - PASS_MS / 2;
+}
+
+void answer_figures(Game& game, const Options& options) {
+    printf("A command's answer in each front end, %d commands (\"x\" and Enter, typed at once at a "
+           "random moment; every other one Enter alone after the letter):\n",
+           options.answers);
+    fflush(stdout);
+    Answers window = window_answers(game, options);
+    double turn = turn_of(window);
+    print_answers("window", window, turn);
+    Answers terminal = terminal_answers(options);
+    print_answers("terminal", terminal, turn_of(terminal));
+    Answers plain = plain_answers(options);
+    print_answers("plain", plain, turn);
+    double p50 = percentile(plain.commands, 0.5);
+    printf("  => plain text answers a one-letter line in %.0f ms (median; target at most %.0f%s), "
+           "the turn taken from the window's\n",
+           p50, PLAIN_ANSWER_MS, p50 <= PLAIN_ANSWER_MS ? "" : ", MISSED");
+    fflush(stdout);
+}
+
 // One whole game, resting on every screen where the game waits for the player.
 void play_and_measure(Game& game, const Options& options) {
     printf("The screens where the game waits, CPU of the whole process in %% of one core and "
@@ -470,11 +670,6 @@ struct FrontEndFigures {
     double helper_waiting; // the terminal's: the tmux server's CPU, % of one core; else -1
     double helper_prompt;
 };
-
-[[noreturn]] void front_end_failed(const std::string& what) {
-    fprintf(stderr, "game_bench: %s\n", what.c_str());
-    exit(1);
-}
 
 CpuWindow median_of(pid_t pid, const Options& options, const char* what) {
     std::vector<CpuWindow> windows = measure_process(pid, options.measure_ms);
@@ -618,6 +813,8 @@ int main(int argc, char** argv) {
     }
     if (wanted("start") && !wine) start_up_figures(game, options);
     if (wanted("turns")) turn_figures(game, options);
+    if (wanted("answers") && !wine) answer_figures(game, options);
+    if (wanted("requests") && !wine) request_delay_figures(options.tries);
     if (wanted("prompt")) prompt_figures(game, options);
     if (wanted("front-ends") && !wine) front_end_figures(game, options);
     if (wanted("screens")) play_and_measure(game, options);

@@ -48,7 +48,7 @@ bool front_end_end_asked();
 
 // Ends the game in order, as the player's leaving: the window's close box, a terminal's hang-up,
 // an end of input or a request to end by a signal. Sets the close bit of exit_requests, the flag
-// for a request from outside the program: the display thread looks at it first in every pass, so
-// the end begins at once whatever the program does, where close_requested is the program's own
-// orderly end (rt_end, Break, a declined error), looked at once a pass has come round. Any thread.
+// for a request from outside the program, where close_requested is the program's own orderly end
+// (rt_end, Break, a declined error), and wakes the display thread, which begins the end at its
+// next look, at once, whatever the program does. Any thread.
 void front_end_request_end();

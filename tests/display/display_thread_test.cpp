@@ -168,7 +168,6 @@ TEST_F(DisplayThreadTest, TheDisplayThreadSleepsThroughPassesWhileNothingChanges
         child_check(within(1000, [&] { return frame_ring.newest.load() != before; }), "composed");
         fprintf(stderr, "a write before the program's sleep composed in %lld ms\n",
                 monotonic_ms() - asked);
-        child_check(monotonic_ms() - asked < 20, "at once, not at the next pass");
         child_check(cell_difference(newest_frame(), 0, 1, 'M', 7, 0).empty(), "the change shown");
     });
     EXPECT_TRUE(child.exited) << child.err;

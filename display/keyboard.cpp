@@ -13,8 +13,6 @@
 #include <mutex>
 #include <vector>
 
-std::atomic<uint32_t> key_enter_presses{0};
-
 namespace {
 
 // --- KeyTable ---------------------------------------------------------------------------------
@@ -265,7 +263,6 @@ void key_down_locked(int32_t code) {
     } else if (!(code == 13 && alt_held())) {                             // Alt+Enter is swallowed
         key_hit_write(code);
         key_buffer_press(code);
-        if (code == KEY_CODE_ENTER) key_enter_presses.store(key_enter_presses.load() + 1);
     }
     key_presses.store(key_presses.load() + 1);
     sleep_wake.store(1);

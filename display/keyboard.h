@@ -60,10 +60,6 @@ inline constexpr int32_t KEY_PAUSE = 100019;
 inline constexpr int32_t KEY_BREAK = 100318;
 inline constexpr int32_t KEY_CODE_ZERO = 200013; // stands for a key whose code is 0
 
-// Counts the presses of Enter that reached the program (written by the keyboard under its lock),
-// so that whoever follows the player's waits can tell a new command from more keys of one.
-extern std::atomic<uint32_t> key_enter_presses;
-
 // One press or release, as the window layer reports it. A code that is no key code of the
 // keyboard (below 0, or above 65,535 and none of the named keys above) is refused: it changes
 // nothing, and is neither held nor queued.

@@ -1,6 +1,5 @@
 #include "display/transcript.h"
 
-#include "display/keyboard.h"
 #include "display/wait_lines.h"
 #include "platform/message_box.h"
 #include "runtime/flags.h"
@@ -32,14 +31,15 @@ TranscriptFile transcript = {{}, nullptr, nullptr, nullptr, {}};
 struct TranscriptWaits {
     bool utf8;
     WrittenLines written;
-    bool prompt_written;       // the last wait written was the command prompt
-    uint32_t enters_at_prompt; // key_enter_presses when it was written
-    bool following;            // the transcript follows the waits
-    std::string command;       // the command given since the last wait, as its line stood
+    bool prompt_written;         // the last screen written was the command prompt
+    uint32_t commands;           // the commands given (transcript_command_given)
+    uint32_t commands_at_prompt; // `commands` when the prompt was written
+    bool following;              // the transcript follows the waits
+    std::string command;         // the command given since the last wait, as its line stood
     MessageBoxFunction shown_box;
     std::vector<uint8_t> cells;
 };
-TranscriptWaits waits = {false, {{}, 0, false}, false, 0, false, {}, nullptr, {}};
+TranscriptWaits waits = {false, {{}, 0, false}, false, 0, 0, false, {}, nullptr, {}};
 
 // Appends `text` to the file, flushed; nothing without one. The caller has the turn.
 void append_to_file(const std::string& text) {
@@ -48,8 +48,9 @@ void append_to_file(const std::string& text) {
     fflush(transcript.file);
 }
 
-// The display page's lines; none while there is no page.
-std::vector<std::string> page_lines() {
+// The display page's lines, and in `tails` those that are the rest of a line whose head scrolled
+// away; none while there is no page.
+std::vector<std::string> page_lines(std::vector<size_t>* tails = nullptr) {
     const ImageRecord* page = display_page.record.load();
     if (page == nullptr || page->data == nullptr || page->row_marks == nullptr) return {};
     size_t bytes = size_t(page->width) * page->height * 2;
@@ -59,7 +60,7 @@ std::vector<std::string> page_lines() {
     for (size_t row = 0; row < marks.size(); ++row)
         marks[row] = shared_load_byte(page->row_marks + row);
     ScreenCells screen = {waits.cells.data(), marks.data(), page->width, page->height};
-    return wait_lines_of_cells(screen, waits.utf8);
+    return wait_lines_of_cells(screen, waits.utf8, tails);
 }
 
 // The screen's last line that is not blank: at the prompt, the command as typed so far.
@@ -69,13 +70,14 @@ std::string newest_line(const std::vector<std::string>& lines) {
     return "";
 }
 
-// On the program thread, as it begins to wait. The command editor tells a wait at every key
-// typed into the prompt: only the first after an Enter is written. The command given there
-// (transcript_command_given) is written first, unless it was already, so that it stands in the
-// transcript even when its answer clears the screen.
-void on_player_wait(int32_t wait, uint32_t) {
-    uint32_t enters = key_enter_presses.load();
-    if (wait == PLAYER_WAIT_PROMPT && waits.prompt_written && enters == waits.enters_at_prompt)
+// On the program thread, as it begins to wait for the player or as it takes a key at a screen
+// (the key may have come before the wait was told): writes the lines the screen adds. The command
+// prompt is written once a command, at the first wait or key of it. The command given at the last
+// prompt (transcript_command_given) is written first, unless it was already, so that it stands in
+// the transcript even when its answer clears the screen.
+void follow_screen(int32_t wait) {
+    if (wait == PLAYER_WAIT_PROMPT && waits.prompt_written &&
+        waits.commands == waits.commands_at_prompt)
         return;
     std::vector<std::string>& written = waits.written.lines;
     if (!waits.command.empty() &&
@@ -85,8 +87,14 @@ void on_player_wait(int32_t wait, uint32_t) {
     }
     waits.command.clear();
     waits.prompt_written = wait == PLAYER_WAIT_PROMPT;
-    waits.enters_at_prompt = enters;
-    transcript_write(wait_lines_new(waits.written, page_lines(), scr_clear_count.load()));
+    waits.commands_at_prompt = waits.commands;
+    std::vector<size_t> tails;
+    std::vector<std::string> lines = page_lines(&tails);
+    transcript_write(wait_lines_new(waits.written, lines, scr_clear_count.load(), tails));
+}
+
+void on_player_wait(int32_t wait, uint32_t) {
+    follow_screen(wait);
 }
 
 // The box's lines go to the file alone: where there is a reader (a page), the box itself is a
@@ -138,8 +146,11 @@ void transcript_follow_waits(bool utf8) {
     waits.shown_box = message_box;
     message_box = box_with_transcript;
     rt_set_player_wait_handler(on_player_wait);
+    rt_set_key_taken_handler(follow_screen);
 }
 
 void transcript_command_given() {
-    if (waits.following) waits.command = newest_line(page_lines());
+    if (!waits.following) return;
+    waits.command = newest_line(page_lines());
+    waits.commands++;
 }

@@ -5,11 +5,15 @@
 // log for assistive technology), with a file or without one.
 //
 // The plain text front end hands the transcript what it writes. With the other front ends the
-// transcript follows the waits itself: at each wait for the player it reads the display page on
-// the program thread, where the page is complete, and writes the lines the wait adds; a message
-// box writes its lines to the file before it is shown (a reader's page shows the box as a
-// dialog, which assistive technology reads itself). The command prompt is written once a command
-// (at its start, not at each key typed into it), and the command once it is given.
+// transcript follows the screens itself: at each wait for the player, and wherever the program
+// takes a key at a screen (rt_key_taken: a key typed before the wait was told ends it before
+// anyone is told), it reads the display page on the program thread, where the page is complete,
+// and writes the lines the screen adds; so every screen the player was shown before a key was
+// taken is written, once. A message box writes its lines to the file before it is shown (a
+// reader's page shows the box as a dialog, which assistive technology reads itself). The command
+// prompt is written once a command (at its first wait or key, not at each key typed into it),
+// and the command once it is given: the commands are those the editor took an Enter for, so
+// that an Enter the prompt's drain or the end's drain discarded is no command.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +47,7 @@ bool transcript_on();
 // thread.
 void transcript_write(const std::string& text);
 
-// The transcript follows the waits for the player and the message boxes itself, its text in
+// The transcript follows the screens and the message boxes itself, its text in
 // UTF-8 when `utf8`. Call once the front end has set its message box and the reader is set,
 // before the threads start; nothing without a transcript.
 void transcript_follow_waits(bool utf8);

@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "screen/images.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -21,15 +22,12 @@ bool has_letter_or_digit(const std::string& line) {
     return false;
 }
 
-void trim_end(std::string& text) {
-    size_t end = text.find_last_not_of(' ');
-    text.resize(end == std::string::npos ? 0 : end + 1);
-}
-
 } // namespace
 
-std::vector<std::string> wait_lines_of_cells(const ScreenCells& screen, bool utf8) {
+std::vector<std::string> wait_lines_of_cells(const ScreenCells& screen, bool utf8,
+                                             std::vector<size_t>* tails) {
     std::vector<std::string> lines;
+    if (tails != nullptr) tails->clear();
     for (int32_t y = 0; y < screen.height; ++y) {
         std::string row;
         for (int32_t x = 0; x < screen.width; ++x) {
@@ -41,29 +39,50 @@ std::vector<std::string> wait_lines_of_cells(const ScreenCells& screen, bool utf
             char bytes[4];
             row.append(bytes, size_t(cell_text_utf8(cell_text_character(code), bytes)));
         }
-        uint8_t mark = y > 0 ? screen.row_marks[y] : ROW_BEGINS_LINE;
+        uint8_t mark = screen.row_marks[y];
+        if (mark != ROW_BEGINS_LINE && (y == 0 || mark == ROW_CONTINUES_GONE)) {
+            if (tails != nullptr) tails->push_back(lines.size());
+            mark = ROW_BEGINS_LINE; // the line it continued is not on the screen
+        }
         if (mark == ROW_CONTINUES_WRAPPED) {
             lines.back() += row; // the row above is whole: its last blanks were printed
         } else if (mark == ROW_CONTINUES_BROKEN) {
-            trim_end(lines.back());
-            if (!lines.back().empty()) lines.back() += ' ';
-            size_t start = row.find_first_not_of(' ');
-            lines.back() += row.substr(start == std::string::npos ? row.size() : start);
+            lines.back() += ' ' + row;
         } else {
-            if (!lines.empty()) trim_end(lines.back());
             lines.push_back(row);
         }
     }
-    if (!lines.empty()) trim_end(lines.back());
+    for (std::string& line : lines) line = wait_lines_words(line);
     return lines;
 }
 
-std::vector<std::string> wait_lines_of_frame(const DisplayFrame& frame, bool utf8) {
-    return wait_lines_of_cells({frame.cells, frame.row_marks, frame.width, frame.height}, utf8);
+std::string wait_lines_words(const std::string& line) {
+    std::string words;
+    for (size_t at = line.find_first_not_of(' '); at != std::string::npos;) {
+        size_t end = line.find(' ', at);
+        std::string group = line.substr(at, end == std::string::npos ? end : end - at);
+        bool prompt = words.empty() && at == line.find_first_not_of(' ') && group == ">";
+        if (prompt || has_letter_or_digit(group)) words += (words.empty() ? "" : " ") + group;
+        at = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+    }
+    return words;
+}
+
+std::vector<std::string> wait_lines_of_frame(const DisplayFrame& frame, bool utf8,
+                                             std::vector<size_t>* tails) {
+    return wait_lines_of_cells({frame.cells, frame.row_marks, frame.width, frame.height}, utf8,
+                               tails);
+}
+
+// Whether `tail` ends a longer line of `lines`.
+bool ends_a_line(const std::string& tail, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (line.size() > tail.size() && line.ends_with(tail)) return true;
+    return false;
 }
 
 std::string wait_lines_new(WrittenLines& written, const std::vector<std::string>& lines,
-                           uint32_t clears) {
+                           uint32_t clears, const std::vector<size_t>& tails) {
     size_t newest = lines.size();
     while (newest > 0 && lines[newest - 1].empty()) --newest;
     std::map<std::string, int> standing;
@@ -77,6 +96,8 @@ std::string wait_lines_new(WrittenLines& written, const std::vector<std::string>
             --stood->second;
             continue;
         }
+        bool tail = std::find(tails.begin(), tails.end(), i) != tails.end();
+        if (tail && ends_a_line(line, written.lines)) continue;
         if (i + 1 == newest || has_letter_or_digit(line)) text += line + "\n";
     }
     bool cleared = clears != written.clears;

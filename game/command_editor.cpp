@@ -7,6 +7,7 @@
 #include "game/script.h"
 #include "game/state.h"
 #include "runtime/clock.h"
+#include "runtime/flags.h"
 #include "runtime/print_using.h"
 #include "runtime/string_functions.h"
 #include "screen/images.h"
@@ -108,6 +109,8 @@ DynString* get_command() {
         print_countdown(left);
         if (left <= 0) losing_ending();
         display_now();
+        // The screen as the key found it (the line shows what came before the key).
+        if (code != 0) rt_key_taken(PLAYER_WAIT_PROMPT);
         script_end_statement(mark, STATEMENTS);
     }
     transcript_command_given();

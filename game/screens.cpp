@@ -6,6 +6,7 @@
 #include "game/texts.h"
 #include "host/startup.h"
 #include "runtime/clock.h"
+#include "runtime/flags.h"
 #include "screen/text.h"
 
 namespace {
@@ -82,6 +83,7 @@ void wait_for_key() {
         pressed = key_was_read(mark);
         script_end_statement(mark, STATEMENTS);
     }
+    rt_key_taken(PLAYER_WAIT_KEY); // the screen was read, had the key come before or not
 }
 
 void drain_and_wait() {

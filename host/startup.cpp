@@ -150,6 +150,7 @@ void rt_end() {
         if (stop_requested.load() != 0) rt_exit_thread();
         if (dstr_release_temps(mark, key_inkey()->len) != 0) break;
     }
+    rt_key_taken(PLAYER_WAIT_KEY);
     close_requested.store(1);
     rt_wake_display();
     rt_exit_thread();

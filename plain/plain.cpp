@@ -86,7 +86,9 @@ const DisplayFrame* newest_frame() {
 void write_screen() {
     const DisplayFrame* frame = newest_frame();
     if (frame == nullptr) return;
-    write_text(wait_lines_new(loop.written, wait_lines_of_frame(*frame, loop.utf8), frame->clears));
+    std::vector<size_t> tails;
+    std::vector<std::string> lines = wait_lines_of_frame(*frame, loop.utf8, &tails);
+    write_text(wait_lines_new(loop.written, lines, frame->clears, tails));
 }
 
 void write_box(const FrontEndBox& box) {

@@ -19,6 +19,7 @@ std::atomic<uint32_t> display_wake{0};
 namespace {
 std::atomic<PlayerWaitHandler> player_wait_handler{nullptr};
 std::atomic<ProgramWaitsHandler> program_waits_handler{nullptr};
+std::atomic<KeyTakenHandler> key_taken_handler{nullptr};
 } // namespace
 
 void rt_wake_program() {
@@ -51,4 +52,12 @@ void rt_set_player_wait_handler(PlayerWaitHandler handler) {
 
 void rt_player_waits(int32_t wait, uint32_t presses_seen) {
     if (PlayerWaitHandler handler = player_wait_handler.load()) handler(wait, presses_seen);
+}
+
+void rt_set_key_taken_handler(KeyTakenHandler handler) {
+    key_taken_handler.store(handler);
+}
+
+void rt_key_taken(int32_t wait) {
+    if (KeyTakenHandler handler = key_taken_handler.load()) handler(wait);
 }

@@ -73,6 +73,14 @@ using PlayerWaitHandler = void (*)(int32_t wait, uint32_t presses_seen);
 void rt_set_player_wait_handler(PlayerWaitHandler handler);
 void rt_player_waits(int32_t wait, uint32_t presses_seen);
 
+// The program thread took a key at a screen: a wait for a key ended (`wait` PLAYER_WAIT_KEY), or
+// the command editor took a key code (PLAYER_WAIT_PROMPT), whether or not the key had come before
+// the wait was told. Whoever follows the screens the player was shown (the transcript) sets the
+// handler before the threads start; it runs on the program thread and must not wait.
+using KeyTakenHandler = void (*)(int32_t wait);
+void rt_set_key_taken_handler(KeyTakenHandler handler);
+void rt_key_taken(int32_t wait);
+
 // Which threads have finished: bit 0 the program thread has parked, bit 1 the event-timer thread
 // has ended. Each bit has a byte of its own, because the two are set by different threads and a
 // load-or-store of one shared word could lose the other's bit.

@@ -30,10 +30,13 @@ inline constexpr uint32_t IMG_OWNS_DATA = 4;
 // line, a clear, or where the cursor was placed at its first column), or as the continuation of
 // the line on the row above, which printing ran past the last column of (the line wrapped), or
 // which a print left because its text would not fit on the rest of it (the line broke before a
-// word). The marks let a front end that writes the screen as text join a wrapped line again.
+// word), or as the rest of a line whose first rows scrolled out of the print window (its row
+// above, if any, is another line's). The marks let a front end that writes the screen as text
+// join a wrapped line again, and tell the rest of a line from a line of its own.
 inline constexpr uint8_t ROW_BEGINS_LINE = 0;
 inline constexpr uint8_t ROW_CONTINUES_WRAPPED = 1;
 inline constexpr uint8_t ROW_CONTINUES_BROKEN = 2;
+inline constexpr uint8_t ROW_CONTINUES_GONE = 3;
 inline constexpr uint16_t BLANK_TEXT_CELL = 0x0720;
 
 // One text page or image. A text page's data holds width * height two-byte cells in row-major

@@ -72,7 +72,8 @@ void set_wrap(ImageRecord* image, uint8_t wrap) {
 }
 
 // Moves the cursor to column 1 of the next row, scrolling the print window up by one row past its
-// bottom (the rows' marks move with them), and marks how the new row begins.
+// bottom (the rows' marks move with them; a row that continued the row scrolled away becomes the
+// rest of a line whose head is gone), and marks how the new row begins.
 void new_row(uint8_t mark) {
     ImageRecord* image = dest();
     int32_t row = image->cursor_row + 1;
@@ -82,6 +83,9 @@ void new_row(uint8_t mark) {
                           size_t(bottom - top) * image->width * 2);
         for (int32_t moved = top; moved < bottom; ++moved)
             mark_row(image, moved, shared_load_byte(image->row_marks + moved));
+        // The window's top row cannot continue the row above the window.
+        if (shared_load_byte(image->row_marks + (top - 1)) != ROW_BEGINS_LINE)
+            mark_row(image, top, ROW_CONTINUES_GONE);
         fill_rows(image, bottom, bottom, blank_cell(image));
         row = bottom;
     }

@@ -56,6 +56,43 @@ TEST(WaitLines, RowsJoinIntoTheLinesThatWerePrinted) {
     EXPECT_EQ(wait_lines_of_cells(glyphs.view(), false), (Lines{"e-"}));
 }
 
+// A reader gets a row's words: the drawings beside them left out wherever they stand.
+TEST(WaitLines, ARowReadsAsItsWords) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"  /        \\        10:0-.133        /        \\", "10:0-.133"},
+        {"=|=|=|  |          Written by          =|=|=|  |", "Written by"},
+        {" /__________\\     Empty Streets    /__________\\", "Empty Streets"},
+        {"*-------*   + E *--------*", "E"},
+        {"   > LOOK", "> LOOK"},
+        {">", ">"},
+        {"a > b", "a b"},
+        {"Hello,   world. (N)orth --", "Hello, world. (N)orth"},
+        {"  ** ~~ ", ""},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x94\x80\xE2\x94\x80", "\xC3\xA9t\xC3\xA9"},
+    };
+    for (const auto& [row, words] : rows) EXPECT_EQ(wait_lines_words(row), words) << row;
+}
+
+// The rest of a line whose head scrolled out of the print window starts a line of its own, never
+// joined to the row above the window, and is not written again where the whole line was.
+TEST(WaitLines, TheRestOfALineWhoseHeadScrolledAwayIsWrittenOnce) {
+    TestScreen screen = screen_of(12, {
+                                          {"BANNER", ROW_BEGINS_LINE},
+                                          {"suit ahead", ROW_CONTINUES_GONE},
+                                          {"more", ROW_BEGINS_LINE},
+                                      });
+    std::vector<size_t> tails;
+    Lines lines = wait_lines_of_cells(screen.view(), false, &tails);
+    EXPECT_EQ(lines, (Lines{"BANNER", "suit ahead", "more"}));
+    EXPECT_EQ(tails, (std::vector<size_t>{1}));
+
+    WrittenLines whole = {{"BANNER", "a man in a gray suit ahead"}, 1, true};
+    EXPECT_EQ(wait_lines_new(whole, lines, 1, tails), "more\n") << "written whole before";
+    WrittenLines never = {{"BANNER"}, 1, true};
+    EXPECT_EQ(wait_lines_new(never, lines, 1, tails), "suit ahead\nmore\n")
+        << "its head was never written: the rest is all there is";
+}
+
 TEST(WaitLines, AWaitAddsTheLinesThatDidNotStandInTheScreenWrittenLast) {
     struct LinesCase {
         const char* what;

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -166,13 +168,24 @@ TEST_F(PlainGame, AScriptPlaysTheWholeGameToTheWin) {
     EXPECT_NE(out.find(text_description(WORLD_TALK_LOCATION).lines[0]), std::string::npos);
     // The banner's rows stand in every turn screen, unless a long description has scrolled them
     // away, so they are written again only when they come back.
-    EXPECT_LT(count_of(out, "Empty Streets  "), size_t(moves) / 4) << "the banner's title";
-    // Each turn writes its countdown once: the colon after the minutes in column 36 (no text of
-    // the game has one there).
+    EXPECT_LT(count_of(out, "\nEmpty Streets\n"), size_t(moves) / 4) << "the banner's title";
+    EXPECT_GT(count_of(out, "\nEmpty Streets\n"), 0u) << "the title without its drawing";
+    EXPECT_GT(count_of(out, "\nWritten by\n"), 0u);
+    // Each turn writes its countdown once, a line of its own without the drawings beside it, and
+    // no line holds a drawing: every group between blanks has a letter or a digit, or is the
+    // prompt's ">".
+    // (A long description scrolls the banner up, and the countdown lands in what is left of it.)
+    const std::regex countdown("(^|.* )-?[0-9]+:[-0-9.]+");
     size_t countdowns = 0;
     for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
         std::string line = out.substr(at, end - at);
-        if (line.size() > 36 && line[35] == ':') ++countdowns;
+        if (std::regex_match(line, countdown)) ++countdowns;
+        std::istringstream groups(line);
+        std::string group;
+        for (bool first = true; groups >> group; first = false)
+            EXPECT_TRUE(std::regex_search(group, std::regex("[A-Za-z0-9]")) ||
+                        (first && group == ">"))
+                << "a drawing in: " << line;
     }
     EXPECT_EQ(countdowns, size_t(moves) + 1) << "one a turn, the first one's included";
     EXPECT_EQ(out.substr(out.size() - 26), "Press any key to continue\n");
@@ -347,7 +360,7 @@ TEST_F(PlainGame, GlyphsAreUtf8OrAsciiStandIns) {
         start({"pattern"}, "", KEY_ECHO_PATH, c.locale);
         ASSERT_FALSE(HasFatalFailure());
         expect_text("RIGHTEND");
-        expect_text(std::string("qrstuvwxyz{|}~      ") + c.glyphs + "\n");
+        expect_text(std::string("qrstuvwxyz{|}~ ") + c.glyphs + "\n");
         EXPECT_TRUE(only_text(program.out, c.ascii));
         end_input_and_expect_exit(0);
         piped_stop(program);

@@ -218,6 +218,47 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
     }
 }
 
+// A fast player answers each prompt the moment it is drawn, before the game is told that it
+// waits there: every turn still reaches the transcript, once, and every command as it was given.
+TEST_F(GameInWindow, AFastPlayersTurnsAllReachTheTranscript) {
+    const std::string transcript = temp_file_path("fast_transcript", ".txt");
+    start_game("", {"--transcript", transcript});
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int MOVES = 13;
+    std::vector<WayMove> way = shortest_way_moves();
+    ASSERT_GE(way.size(), size_t(MOVES));
+    std::vector<std::string> commands;
+    for (int moves = 0; moves < MOVES; ++moves) {
+        std::string counter = moves_counter(moves);
+        ASSERT_TRUE(wait_screen(
+            [&](const TextScreen& s) {
+                int row = moves_row(s);
+                return countdown_shows(s) && row != 0 && row_text(s, row) == counter;
+            },
+            react_ms))
+            << "no turn " << moves;
+        ASSERT_TRUE(xtest_type(display, std::string(way[size_t(moves)].command) + "\n"));
+        std::string command = way[size_t(moves)].command;
+        for (char& c : command) c = char(toupper(uint8_t(c)));
+        commands.push_back("> " + command);
+    }
+    ASSERT_TRUE(transcript_holds(transcript, moves_counter(MOVES))) << "the last turn";
+
+    std::ifstream file(transcript, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    std::remove(transcript.c_str());
+    for (int moves = 0; moves <= MOVES; ++moves)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), moves_counter(moves)), 1)
+            << moves_counter(moves);
+    std::vector<std::string> given;
+    for (const std::string& line : lines)
+        if (line.rfind("> ", 0) == 0) given.push_back(line);
+    EXPECT_EQ(given, commands) << "every command once, as it was given";
+}
+
 // At the prompt only what changed reaches the screen: the countdown, the typed line, the cursor.
 // After many such frames, typing and rubbing out, a help screen and back, the window shows the
 // turn screen row for row with the line as typed, and a countdown that reads as a number: no

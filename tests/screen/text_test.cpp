@@ -409,6 +409,9 @@ TEST_F(TextScreen, RowsMarkWhereAWrappedLineContinues) {
     locate(24, 1);
     for (int i = 0; i < 3; ++i) print_text("x", 1); // scrolls the window up by three rows
     EXPECT_EQ(marks(0), "0211000000000000000000000") << "the marks moved up with their rows";
+    print_text("x", 1);
+    EXPECT_EQ(marks(0), "3110000000000000000000000")
+        << "the top row continues a line whose head scrolled away";
 
     locate(3, 1);
     EXPECT_EQ(marks(0)[2], '0') << "a locate to the first column begins a line";
@@ -416,6 +419,13 @@ TEST_F(TextScreen, RowsMarkWhereAWrappedLineContinues) {
     EXPECT_EQ(marks(0)[3], '1');
     scr_cls(0, 0, CLS_KIND);
     EXPECT_EQ(marks(0), std::string(25, '0')) << "a clear begins every line again";
+
+    // In a print window below the first row, the window's top row never continues the row above
+    // the window.
+    scr_view_print(3, 5, VIEW_PRINT_ROWS);
+    locate(5, 1);
+    print_text(std::string(200, 'h'), 1); // three rows from row 5, and a new line: three scrolls
+    EXPECT_EQ(marks(0).substr(0, 5), "00310");
 }
 
 } // namespace

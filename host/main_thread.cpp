@@ -33,8 +33,9 @@ std::string no_window(const ProgramOptions& options) {
     const char* display = options.display_named ? options.display.c_str() : getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
         return "no window can open: DISPLAY is not set (try --terminal or --plain)";
-    return std::string("no window can open: the X display \"") + display +
-           "\" does not answer (try --terminal or --plain)";
+    const char* why = window_refusal();
+    return std::string("no window can open: the X display \"") + display + "\" " +
+           (why != nullptr ? why : "does not open") + " (try --terminal or --plain)";
 }
 
 const char* display_name(const ProgramOptions& options) {

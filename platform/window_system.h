@@ -171,6 +171,11 @@ void window_system_present_part(int left, int bottom, int width, int height);
 // display named here becomes the process's DISPLAY. Call it before any other thread runs.
 bool window_system_can_open(const char* display_name);
 
+// Why window_system_can_open found that no window can open, in words that follow the display's
+// name ("refused the connection", "did not answer within 1.5 s", "closed the connection without
+// an answer"); null where it says nothing more (Windows, the browser) or the window can open.
+const char* window_system_refusal();
+
 // Where the window system gives the game's text to the player's assistive technology (in a
 // browser page, its log for screen readers): a function that takes each piece of the text the
 // transcript writes (display/transcript.h), from any thread; null where there is none (the

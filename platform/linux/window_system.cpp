@@ -109,6 +109,9 @@ struct LoopTimer {
 };
 std::vector<LoopTimer> loop_timers;
 
+// Why window_system_can_open found that no window can open (a constant text); null before.
+const char* open_refusal = nullptr;
+
 // The density at which a desktop shows things at their natural size.
 constexpr double NATURAL_DPI = 96;
 
@@ -313,6 +316,17 @@ void take_wake_ups(int fd) {
     uint64_t count = 0;
     if (read(fd, &count, sizeof count) == ssize_t(sizeof count) && count > 0)
         hooks.handlers.woken();
+}
+
+// Why the display cannot be opened, after the display's name; null where it answered.
+constexpr char REFUSED[] = "refused the connection";
+const char* refusal_of(DisplayProbeOutcome outcome) {
+    switch (outcome) {
+    case DISPLAY_PROBE_SILENT: return "did not answer within 1.5 s";
+    case DISPLAY_PROBE_CLOSED: return "closed the connection without an answer";
+    case DISPLAY_PROBE_REFUSED: return REFUSED;
+    default: return nullptr;
+    }
 }
 
 // EMPTY_STREETS_GL_PICTURE=1 keeps the GL's picture with the software renderer too, to compare.
@@ -524,16 +538,27 @@ void window_system_present_part(int left, int bottom, int width, int height) {
 }
 
 bool window_system_can_open(const char* display_name) {
-    // The X library waits without bound for a display that never answers: it is asked first.
-    if (display_probe_silent(display_name, DISPLAY_PROBE_MS)) return false;
+    // The X library waits without bound for a display that never answers: it is asked first, and
+    // the probe's connection stays open until the library's own is.
+    DisplayProbe probe = display_probe(display_name, DISPLAY_PROBE_MS);
+    open_refusal = refusal_of(probe.outcome);
+    if (open_refusal != nullptr) return false;
     Display* display = XOpenDisplay(display_name);
-    if (display == nullptr) return false;
+    display_probe_end(&probe);
+    if (display == nullptr) {
+        open_refusal = REFUSED;
+        return false;
+    }
     // A display named on the command line becomes the process's DISPLAY (no other thread runs
     // yet), so that every connection the layer opens later, the message boxes' too, goes to the
     // display the window opens on.
     if (display_name != nullptr) setenv("DISPLAY", display_name, 1);
     key_state_take_display(display);
     return true;
+}
+
+const char* window_system_refusal() {
+    return open_refusal;
 }
 
 // The desktop's window gives no text to assistive technology.

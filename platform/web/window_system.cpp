@@ -261,6 +261,10 @@ bool window_system_can_open(const char*) {
     return true;
 }
 
+const char* window_system_refusal() {
+    return nullptr;
+}
+
 WindowTextReader window_system_text_reader() {
     return read_on_page;
 }

@@ -328,6 +328,10 @@ bool window_system_can_open(const char*) {
     return true;
 }
 
+const char* window_system_refusal() {
+    return nullptr;
+}
+
 // The desktop's window gives no text to assistive technology.
 WindowTextReader window_system_text_reader() {
     return nullptr;

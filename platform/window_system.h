@@ -171,6 +171,12 @@ void window_system_present_part(int left, int bottom, int width, int height);
 // display named here becomes the process's DISPLAY. Call it before any other thread runs.
 bool window_system_can_open(const char* display_name);
 
+// What is called when the window system's display goes away: with X11 an I/O error on any of the
+// process's connections (the server gone, the connection broken), on the thread whose connection
+// noticed, inside the X library. `lost` must not return: the library would end the process from
+// there. Set it on the main thread before any connection opens; elsewhere it is never called.
+void window_system_set_lost_handler(void (*lost)());
+
 // Why window_system_can_open found that no window can open, in words that follow the display's
 // name ("refused the connection", "did not answer within 1.5 s", "closed the connection without
 // an answer"); null where it says nothing more (Windows, the browser) or the window can open.

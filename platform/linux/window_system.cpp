@@ -109,6 +109,9 @@ struct LoopTimer {
 };
 std::vector<LoopTimer> loop_timers;
 
+// What the host does when the display goes away; null until it says.
+std::atomic<void (*)()> lost_handler{nullptr};
+
 // Why window_system_can_open found that no window can open (a constant text); null before.
 const char* open_refusal = nullptr;
 
@@ -327,6 +330,15 @@ const char* refusal_of(DisplayProbeOutcome outcome) {
     case DISPLAY_PROBE_REFUSED: return REFUSED;
     default: return nullptr;
     }
+}
+
+// The X library's handler of an I/O error on any connection of the process, on the thread that
+// noticed: it never returns into the library, whose own end would run the static destructors
+// while other threads still use what they destroy.
+int display_lost(Display*) {
+    void (*lost)() = lost_handler.load();
+    if (lost != nullptr) lost();
+    _exit(1);
 }
 
 // EMPTY_STREETS_GL_PICTURE=1 keeps the GL's picture with the software renderer too, to compare.
@@ -555,6 +567,11 @@ bool window_system_can_open(const char* display_name) {
     if (display_name != nullptr) setenv("DISPLAY", display_name, 1);
     key_state_take_display(display);
     return true;
+}
+
+void window_system_set_lost_handler(void (*lost)()) {
+    lost_handler.store(lost);
+    XSetIOErrorHandler(display_lost);
 }
 
 const char* window_system_refusal() {

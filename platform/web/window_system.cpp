@@ -265,6 +265,8 @@ const char* window_system_refusal() {
     return nullptr;
 }
 
+void window_system_set_lost_handler(void (*)()) {}
+
 WindowTextReader window_system_text_reader() {
     return read_on_page;
 }

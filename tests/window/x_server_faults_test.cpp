@@ -5,8 +5,10 @@
 
 #include "game/texts.h"
 #include "tests/support/temp_file.h"
+#include "tests/support/turn_screen.h"
 #include "tests/window/support/program_in_window.h"
 
+#include <X11/keysym.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -65,6 +67,49 @@ class ServerFaults : public ProgramInWindow {
         for (const std::string& path : {transcript, errors}) std::remove(path.c_str());
     }
 
+    // Starts `path` with a transcript and its standard error taken, and waits for its window and a
+    // screen for which `ready` holds. Check HasFatalFailure() after it.
+    template <typename Ready>
+    void start_with_transcript(const std::string& path, std::vector<std::string> args,
+                               Ready ready) {
+        start_server();
+        ASSERT_FALSE(HasFatalFailure());
+        args.insert(args.end(), {"--transcript", transcript});
+        ASSERT_TRUE(program_launch(program, server, path, args, {}, errors));
+        find_window(start_ms);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_screen(ready, start_ms)) << "row 1 reads " << row_text(screen, 1);
+        focus_window();
+    }
+
+    // Kills the server once the transcript holds `last_line`, and expects the program to end in
+    // order within a second: one line on standard error, exit code 1, and the transcript as it was
+    // (its last screen kept).
+    void kill_server_and_expect_orderly_end(const std::string& last_line) {
+        ASSERT_TRUE(wait_until(
+            [&] { return file_text(transcript).find(last_line + "\n") != std::string::npos; },
+            react_ms))
+            << "the transcript lacks \"" << last_line << "\"";
+        std::string written = file_text(transcript);
+        // The test's own connection goes first: the X library would end the test with the server.
+        XCloseDisplay(display);
+        display = nullptr;
+        auto killed = std::chrono::steady_clock::now();
+        kill(server.server_pid, SIGKILL);
+        waitpid(server.server_pid, nullptr, 0);
+        server.server_pid = 0;
+        ASSERT_TRUE(program_wait(program, react_ms)) << "still running";
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - killed)
+                .count();
+        printf("ended %.0f ms after the server\n", ms);
+        EXPECT_LT(ms, 1000);
+        EXPECT_TRUE(program.exited) << "signal " << program.signal;
+        EXPECT_EQ(program.exit_code, 1);
+        EXPECT_EQ(file_text(errors), "empty-streets: the X display went away\n");
+        EXPECT_EQ(file_text(transcript), written);
+    }
+
     BusyCores busy;
     std::string transcript = temp_file_path("faults_transcript", ".txt");
     std::string errors = temp_file_path("faults_errors", ".txt");
@@ -111,6 +156,58 @@ TEST_F(ServerFaults, TwentyStartsInARowOnAServerThatResetsEachOpenTheWindow) {
     }
     printf("%d of %d starts opened the window\n", opened, starts);
     EXPECT_EQ(opened, starts) << refusals;
+}
+
+// The server killed while the game waits for a key at its introduction, while it waits at the
+// first turn's prompt, and while a runtime error's box waits for an answer (its own connection,
+// on the program thread): each ends the game in order.
+TEST_F(ServerFaults, TheServerGoneAtAKeyWaitThePromptOrABoxEndsTheGameInOrder) {
+    auto introduction = [](const TextScreen& s) {
+        return row_text(s, 3) == IntroductionText.lines[0];
+    };
+    {
+        SCOPED_TRACE("at the introduction's key wait");
+        start_with_transcript(EMPTY_STREETS_PATH, {}, introduction);
+        ASSERT_FALSE(HasFatalFailure());
+        kill_server_and_expect_orderly_end(IntroductionText.lines[0]);
+        ASSERT_FALSE(HasFatalFailure());
+        restart();
+    }
+    {
+        SCOPED_TRACE("at the first turn's prompt");
+        start_with_transcript(EMPTY_STREETS_PATH, {}, introduction);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return file_text(transcript).find(IntroductionText.lines[0]) != std::string::npos;
+            },
+            react_ms));
+        ASSERT_TRUE(xtest_key(display, XK_space));
+        ASSERT_TRUE(wait_screen(
+            [](const TextScreen& s) { return countdown_shows(s) && moves_row(s) != 0; }, react_ms))
+            << "no first turn";
+        kill_server_and_expect_orderly_end(moves_counter(0));
+        ASSERT_FALSE(HasFatalFailure());
+        restart();
+    }
+    {
+        SCOPED_TRACE("with a runtime error's box open");
+        start_with_transcript(KEY_ECHO_PATH, {"key", "error", "9"},
+                              [](const TextScreen& s) { return row_text(s, 1) == "PRESS A KEY"; });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_until(
+            [&] { return file_text(transcript).find("PRESS A KEY") != std::string::npos; },
+            react_ms));
+        ASSERT_TRUE(xtest_key(display, XK_space));
+        Window box = xwin_find_by_title(display, "Unhandled Error #9", start_ms);
+        ASSERT_NE(box, Window(None)) << "no box";
+        WindowGeometry shown;
+        ASSERT_TRUE(wait_until(
+            [&] { return xwin_geometry(display, box, shown) && shown.map_state == IsViewable; },
+            react_ms))
+            << "the box is not on the screen";
+        kill_server_and_expect_orderly_end("PRESS A KEY");
+    }
 }
 
 } // namespace

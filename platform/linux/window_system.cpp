@@ -109,6 +109,16 @@ struct LoopTimer {
 };
 std::vector<LoopTimer> loop_timers;
 
+// The X library's error handler before the layer's, for the errors that are not the picture's.
+XErrorHandler previous_error_handler = nullptr;
+// The toolkit's connection, whose errors the event loop's thread reads: the handler serves every
+// connection of the process, on the thread that reads it.
+std::atomic<Display*> toolkit_display{nullptr};
+
+// Set once the X picture has given the window up: the GL's picture takes the window's size at its
+// first drawing.
+bool gl_takes_over = false;
+
 // What the host does when the display goes away; null until it says.
 std::atomic<void (*)()> lost_handler{nullptr};
 
@@ -341,6 +351,18 @@ int display_lost(Display*) {
     _exit(1);
 }
 
+// The X library's handler of the errors the server reports. The X picture's own (its pixmap
+// refused) make the window fall back to the GL's picture: the next frame is drawn whole by the
+// GL. Any other goes to the handler that was there before.
+int x_error(Display* display, XErrorEvent* error) {
+    if (display == toolkit_display.load() && x_picture_claims_error(*error)) {
+        gl_takes_over = true;
+        hooks.handlers.exposed();
+        return 0;
+    }
+    return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
+}
+
 // EMPTY_STREETS_GL_PICTURE=1 keeps the GL's picture with the software renderer too, to compare.
 bool gl_picture_asked() {
     const char* asked = getenv("EMPTY_STREETS_GL_PICTURE");
@@ -383,6 +405,9 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
     hooks.copy_sub_buffer = find_copy_sub_buffer(display);
     x_picture_take(display, window, software_gl() && !gl_picture_asked());
+    // After the toolkit's start-up, which may set a handler of its own.
+    toolkit_display.store(display);
+    previous_error_handler = XSetErrorHandler(x_error);
     // The class by which desktops match the window with the game's menu entry (its
     // StartupWMClass) and group its windows; the toolkit sets none.
     XClassHint class_hint{const_cast<char*>("empty-streets"), const_cast<char*>("EmptyStreets")};
@@ -506,10 +531,13 @@ void window_system_fix_size(int width, int height) {
 
 // The picture is the X picture's where it took the window, else the GL's.
 void window_system_begin_drawing(int width, int height, int scale) {
-    if (x_picture_taken())
+    if (x_picture_taken()) {
         x_picture_begin(width, height, scale);
-    else
-        gl_picture_begin(width, height, scale);
+        return;
+    }
+    if (gl_takes_over) gl_picture_take_size();
+    gl_takes_over = false;
+    gl_picture_begin(width, height, scale);
 }
 
 void window_system_take_size() {

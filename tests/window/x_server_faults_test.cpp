@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +29,34 @@ constexpr int load_ms = 300000; // the busy children's own end, should the test 
 std::string file_text(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The private data of the process `pid`, in kB (its VmData in /proc); -1 when it cannot be read.
+long private_data_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmData:", 0) == 0) return atol(line.c_str() + 7);
+    return -1;
+}
+
+// Row `row` of the last screen read, for a failure's message; a screen never read has none.
+std::string row_read(const TextScreen& screen, int row) {
+    return screen.cells.empty() ? "(nothing read)" : row_text(screen, row);
+}
+
+// Reads the window at `scale` as a text screen from captures of a few rows each: a server short of
+// memory could not hold the whole picture's reply at once.
+bool read_in_bands(Display* display, Window window, int scale, TextScreen& screen) {
+    constexpr int band_rows = 32;
+    WindowCapture whole{FRAME_WIDTH * scale, FRAME_HEIGHT * scale, IsViewable, {}};
+    for (int top = 0; top < whole.height; top += band_rows) {
+        WindowCapture band;
+        if (!xwin_capture_area(display, window, 0, top, whole.width, band_rows, band)) return false;
+        whole.pixels.insert(whole.pixels.end(), band.pixels.begin(), band.pixels.end());
+    }
+    screen = screen_read(capture_unscaled(whole, scale));
+    return screen.error.empty();
 }
 
 // Children that keep every core of the machine busy until stopped (or load_ms have passed).
@@ -78,7 +107,7 @@ class ServerFaults : public ProgramInWindow {
         ASSERT_TRUE(program_launch(program, server, path, args, {}, errors));
         find_window(start_ms);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(wait_screen(ready, start_ms)) << "row 1 reads " << row_text(screen, 1);
+        ASSERT_TRUE(wait_screen(ready, start_ms)) << "row 1 reads " << row_read(screen, 1);
         focus_window();
     }
 
@@ -156,6 +185,40 @@ TEST_F(ServerFaults, TwentyStartsInARowOnAServerThatResetsEachOpenTheWindow) {
     }
     printf("%d of %d starts opened the window\n", opened, starts);
     EXPECT_EQ(opened, starts) << refusals;
+}
+
+// A server short of memory refuses the X picture's pixmap (BadAlloc, an asynchronous error): the
+// window falls back to the GL's picture, whose frames the test reads, the introduction and then
+// the first turn. The server's private data may grow by 2 MB from here; the pixmap of the window at
+// scale 2 needs 4 MB, while the GL's picture comes through shared memory and the test's readings
+// in bands.
+TEST_F(ServerFaults, APixmapTheServerRefusesMakesTheWindowFallBackToTheGLsPicture) {
+    start_server();
+    ASSERT_FALSE(HasFatalFailure());
+    long data_kb = private_data_kb(server.server_pid);
+    ASSERT_GT(data_kb, 0);
+    rlimit limit{rlim_t(data_kb + 2048) * 1024, rlim_t(data_kb + 2048) * 1024};
+    ASSERT_EQ(prlimit(server.server_pid, RLIMIT_DATA, &limit, nullptr), 0);
+    ASSERT_TRUE(program_launch(program, server, EMPTY_STREETS_PATH, {"--window", "--scale", "2"},
+                               {}, errors));
+    find_window(start_ms);
+    ASSERT_FALSE(HasFatalFailure());
+    auto shows = [&](auto ready) {
+        return wait_until(
+            [&] { return read_in_bands(display, window, 2, screen) && ready(screen); }, start_ms,
+            20);
+    };
+    ASSERT_TRUE(shows([](const TextScreen& s) {
+        return row_text(s, 3) == IntroductionText.lines[0];
+    })) << "no introduction: "
+        << screen.error << " / " << row_read(screen, 3);
+    focus_window();
+    ASSERT_TRUE(xtest_key(display, XK_space));
+    ASSERT_TRUE(shows([](const TextScreen& s) {
+        return countdown_shows(s) && bool(turn_screen_is(s, 1, 0));
+    })) << turn_screen_is(screen, 1, 0).message();
+    EXPECT_FALSE(program_wait(program, 0)) << "the game ended: " << file_text(errors);
+    EXPECT_EQ(file_text(errors), "");
 }
 
 // The server killed while the game waits for a key at its introduction, while it waits at the

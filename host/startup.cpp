@@ -33,6 +33,7 @@ void enter_executable_folder() {
 
 // Which of the runtime's threads the calling thread is, set by each as it starts: the end after the
 // display went away takes a different path on each.
+thread_local bool is_main_thread = false;
 thread_local bool is_display_thread = false;
 thread_local bool is_program_thread = false;
 
@@ -40,6 +41,11 @@ thread_local bool is_program_thread = false;
 std::atomic<uint8_t> display_gone{0};
 constexpr int DISPLAY_GONE_EXIT_CODE = 1;
 constexpr char DISPLAY_GONE_LINE[] = "empty-streets: the X display went away\n";
+// How long a thread other than the runtime's own (the fault thread) that noticed the display gone
+// waits for the shutdown before it ends the process itself: a program thread held where it cannot
+// stop (in a division by zero, whose box the fault thread was showing) holds the shutdown for
+// good.
+constexpr int DISPLAY_GONE_WAIT_MS = 2000;
 
 // The program thread restores a chained program's state, if it was handed one, then runs the
 // routine. A routine that returns (the game never does) parks the thread like the end of the
@@ -147,6 +153,7 @@ void rt_set_up(int argc, char** argv) {
 }
 
 void rt_start(int argc, char** argv, ProgramRoutine routine) {
+    is_main_thread = true;
     rt_set_up(argc, argv);
     std::thread(program_thread, routine).detach();
     std::thread(event_timer_thread).detach();
@@ -159,7 +166,10 @@ void rt_display_lost() {
     if (is_display_thread) shut_down();
     front_end_request_end();
     if (is_program_thread) rt_exit_thread();
-    for (;;) platform_sleep_ms(1000);
+    while (is_main_thread) platform_sleep_ms(1000);
+    platform_sleep_ms(DISPLAY_GONE_WAIT_MS);
+    fputs(DISPLAY_GONE_LINE, stderr);
+    rt_exit_process(DISPLAY_GONE_EXIT_CODE);
 }
 
 void rt_end() {

@@ -112,9 +112,9 @@ class ServerFaults : public ProgramInWindow {
     }
 
     // Kills the server once the transcript holds `last_line`, and expects the program to end in
-    // order within a second: one line on standard error, exit code 1, and the transcript as it was
-    // (its last screen kept).
-    void kill_server_and_expect_orderly_end(const std::string& last_line) {
+    // order within `within_ms`: one line on standard error, exit code 1, and the transcript as it
+    // was (its last screen kept).
+    void kill_server_and_expect_orderly_end(const std::string& last_line, int within_ms = 1000) {
         ASSERT_TRUE(wait_until(
             [&] { return file_text(transcript).find(last_line + "\n") != std::string::npos; },
             react_ms))
@@ -132,7 +132,7 @@ class ServerFaults : public ProgramInWindow {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - killed)
                 .count();
         printf("ended %.0f ms after the server\n", ms);
-        EXPECT_LT(ms, 1000);
+        EXPECT_LT(ms, within_ms);
         EXPECT_TRUE(program.exited) << "signal " << program.signal;
         EXPECT_EQ(program.exit_code, 1);
         EXPECT_EQ(file_text(errors), "empty-streets: the X display went away\n");
@@ -222,8 +222,8 @@ TEST_F(ServerFaults, APixmapTheServerRefusesMakesTheWindowFallBackToTheGLsPictur
 }
 
 // The server killed while the game waits for a key at its introduction, while it waits at the
-// first turn's prompt, and while a runtime error's box waits for an answer (its own connection,
-// on the program thread): each ends the game in order.
+// first turn's prompt, and while a box waits for an answer on its own connection: each ends the
+// game in order.
 TEST_F(ServerFaults, TheServerGoneAtAKeyWaitThePromptOrABoxEndsTheGameInOrder) {
     auto introduction = [](const TextScreen& s) {
         return row_text(s, 3) == IntroductionText.lines[0];
@@ -251,25 +251,39 @@ TEST_F(ServerFaults, TheServerGoneAtAKeyWaitThePromptOrABoxEndsTheGameInOrder) {
             << "no first turn";
         kill_server_and_expect_orderly_end(moves_counter(0));
         ASSERT_FALSE(HasFatalFailure());
-        restart();
     }
-    {
-        SCOPED_TRACE("with a runtime error's box open");
-        start_with_transcript(KEY_ECHO_PATH, {"key", "error", "9"},
+    // The box of a runtime error is the program thread's; a division by zero's is the fault
+    // thread's, while the program thread is held in the fault and cannot stop: that thread ends
+    // the process itself once the shutdown has not (after two seconds).
+    struct BoxCase {
+        const char* raise;
+        const char* caption;
+        int within_ms;
+    } boxes[] = {
+        {"error", "Unhandled Error #9", 1000},
+        {"divide", "Critical Error", 3000},
+    };
+    for (const BoxCase& c : boxes) {
+        SCOPED_TRACE(std::string("with the box of \"") + c.caption + "\" open");
+        restart();
+        std::vector<std::string> args{"key", c.raise};
+        if (std::string(c.raise) == "error") args.push_back("9");
+        start_with_transcript(KEY_ECHO_PATH, args,
                               [](const TextScreen& s) { return row_text(s, 1) == "PRESS A KEY"; });
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(wait_until(
             [&] { return file_text(transcript).find("PRESS A KEY") != std::string::npos; },
             react_ms));
         ASSERT_TRUE(xtest_key(display, XK_space));
-        Window box = xwin_find_by_title(display, "Unhandled Error #9", start_ms);
+        Window box = xwin_find_by_title(display, c.caption, start_ms);
         ASSERT_NE(box, Window(None)) << "no box";
         WindowGeometry shown;
         ASSERT_TRUE(wait_until(
             [&] { return xwin_geometry(display, box, shown) && shown.map_state == IsViewable; },
             react_ms))
             << "the box is not on the screen";
-        kill_server_and_expect_orderly_end("PRESS A KEY");
+        kill_server_and_expect_orderly_end("PRESS A KEY", c.within_ms);
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 

@@ -331,7 +331,9 @@ void take_wake_ups(int fd) {
         hooks.handlers.woken();
 }
 
-// Why the display cannot be opened, after the display's name; null where it answered.
+// Why the display cannot be opened, after the display's name; null where it answered. The text of
+// silence names the probe's deadline.
+static_assert(DISPLAY_PROBE_MS == 1500);
 constexpr char REFUSED[] = "refused the connection";
 const char* refusal_of(DisplayProbeOutcome outcome) {
     switch (outcome) {

@@ -59,7 +59,8 @@ bool read_in_bands(Display* display, Window window, int scale, TextScreen& scree
     return screen.error.empty();
 }
 
-// Children that keep every core of the machine busy until stopped (or load_ms have passed).
+// Children that keep every core of the machine busy until stopped (or load_ms have passed), at the
+// lowest priority.
 struct BusyCores {
     std::vector<pid_t> pids;
 };
@@ -71,6 +72,9 @@ BusyCores busy_cores_start() {
     for (unsigned i = 0; i < cores; ++i) {
         pid_t pid = fork();
         if (pid == 0) {
+            // At the lowest priority: the cores are busy, yet the tests that run beside this one
+            // (and the game itself) get them whenever they ask.
+            [[maybe_unused]] int niceness = nice(19);
             auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(load_ms);
             volatile unsigned spin = 0;
             while (std::chrono::steady_clock::now() < end)

@@ -166,7 +166,8 @@ void rt_display_lost() {
     if (is_display_thread) shut_down();
     front_end_request_end();
     if (is_program_thread) rt_exit_thread();
-    while (is_main_thread) platform_sleep_ms(1000);
+    if (is_main_thread)
+        for (;;) platform_sleep_ms(1000);
     platform_sleep_ms(DISPLAY_GONE_WAIT_MS);
     fputs(DISPLAY_GONE_LINE, stderr);
     rt_exit_process(DISPLAY_GONE_EXIT_CODE);

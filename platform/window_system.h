@@ -167,8 +167,10 @@ void window_system_present_part(int left, int bottom, int width, int height);
 // environment when null) answers, its server asked first with a deadline so that a display that
 // takes the connection and never answers holds the start two seconds at most; on Windows always.
 // For the choice of a front end, before the toolkit starts, which would end the process where no
-// window can open. With X11 the connection that answered stays open for the key state, and a
-// display named here becomes the process's DISPLAY. Call it before any other thread runs.
+// window can open. With X11 the probe's connection stays open until the library's own is (a server
+// that resets when its last client leaves would otherwise reset between the two), the library's
+// then stays open for the key state, and a display named here becomes the process's DISPLAY. Call
+// it before any other thread runs.
 bool window_system_can_open(const char* display_name);
 
 // What is called when the window system's display goes away: with X11 an I/O error on any of the

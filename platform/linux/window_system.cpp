@@ -331,18 +331,19 @@ void take_wake_ups(int fd) {
         hooks.handlers.woken();
 }
 
-// Why the display cannot be opened, after the display's name; null where it answered. The text of
-// silence names the probe's deadline.
+// Why the display cannot be opened, after the display's name, as the probe found it; null where
+// the X library is to be asked. The text of silence names the probe's deadline.
 static_assert(DISPLAY_PROBE_MS == 1500);
-constexpr char REFUSED[] = "refused the connection";
 const char* refusal_of(DisplayProbeOutcome outcome) {
     switch (outcome) {
     case DISPLAY_PROBE_SILENT: return "did not answer within 1.5 s";
     case DISPLAY_PROBE_CLOSED: return "closed the connection without an answer";
-    case DISPLAY_PROBE_REFUSED: return REFUSED;
     default: return nullptr;
     }
 }
+
+// What the X library's opening failed at: the server said no, or nothing takes connections there.
+constexpr char REFUSED[] = "refused the connection";
 
 // The X library's handler of an I/O error on any connection of the process, on the thread that
 // noticed: it never returns into the library, whose own end would run the static destructors
@@ -582,6 +583,8 @@ void window_system_present_part(int left, int bottom, int width, int height) {
 bool window_system_can_open(const char* display_name) {
     // The X library waits without bound for a display that never answers: it is asked first, and
     // the probe's connection stays open until the library's own is.
+    // Where the probe found nothing that takes connections, the library, which may know a way the
+    // probe does not, decides.
     DisplayProbe probe = display_probe(display_name, DISPLAY_PROBE_MS);
     open_refusal = refusal_of(probe.outcome);
     if (open_refusal != nullptr) return false;

@@ -1,6 +1,7 @@
 // The window against its X server's faults, on private servers: a server that resets whenever its
 // last client leaves, on a machine whose cores are all busy, lets the game open its window at
-// every start; a server that goes away ends the game in order, whatever the game was doing.
+// every start; a server that refuses the window's picture leaves the game playing on the GL's
+// picture; a server that goes away ends the game in order, whatever the game was doing.
 #include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
 
 #include "game/texts.h"
@@ -111,7 +112,9 @@ class ServerFaults : public ProgramInWindow {
         ASSERT_TRUE(program_launch(program, server, path, args, {}, errors));
         find_window(start_ms);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(wait_screen(ready, start_ms)) << "row 1 reads " << row_read(screen, 1);
+        ASSERT_TRUE(wait_screen(ready, start_ms))
+            << "not the screen awaited: " << screen.error << " / row 1 reads "
+            << row_read(screen, 1) << " / row 3 reads " << row_read(screen, 3);
         focus_window();
     }
 

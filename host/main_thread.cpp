@@ -33,8 +33,9 @@ std::string no_window(const ProgramOptions& options) {
     const char* display = options.display_named ? options.display.c_str() : getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
         return "no window can open: DISPLAY is not set (try --terminal or --plain)";
-    return std::string("no window can open: the X display \"") + display +
-           "\" does not answer (try --terminal or --plain)";
+    const char* why = window_refusal();
+    return std::string("no window can open: the X display \"") + display + "\" " +
+           (why != nullptr ? why : "does not open") + " (try --terminal or --plain)";
 }
 
 const char* display_name(const ProgramOptions& options) {
@@ -90,6 +91,9 @@ int rt_main(int argc, char** argv, ProgramRoutine routine) {
     if (!options.transcript.empty() && !transcript_open(options.transcript.c_str()))
         return say(OPTIONS_BAD_EXIT_CODE, "cannot write the transcript \"" + options.transcript +
                                               "\": " + strerror(errno));
+    // Every X connection of the process, the first one that tells whether a display answers
+    // included, ends the game in order when its display goes away.
+    window_system_set_lost_handler(rt_display_lost);
     int32_t front_end = options.front_end;
     if (front_end == FRONT_END_UNNAMED) {
         front_end = chosen_front_end(options);

@@ -3,6 +3,7 @@
 #include "host/chain.h"
 
 #include "display/display_thread.h"
+#include "display/front_end.h"
 #include "display/keyboard.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -18,6 +19,7 @@
 #include "screen/palette.h"
 #include "screen/text.h"
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -29,11 +31,28 @@ void enter_executable_folder() {
     if (!folder.empty()) platform_set_working_directory(folder);
 }
 
+// Which of the runtime's threads the calling thread is, set by each as it starts: the end after the
+// display went away takes a different path on each.
+thread_local bool is_main_thread = false;
+thread_local bool is_display_thread = false;
+thread_local bool is_program_thread = false;
+
+// Set when the window system's display went away: the end then says so, with its own exit code.
+std::atomic<uint8_t> display_gone{0};
+constexpr int DISPLAY_GONE_EXIT_CODE = 1;
+constexpr char DISPLAY_GONE_LINE[] = "empty-streets: the X display went away\n";
+// How long a thread other than the runtime's own (the fault thread) that noticed the display gone
+// waits for the shutdown before it ends the process itself: a program thread held where it cannot
+// stop (in a division by zero, whose box the fault thread was showing) holds the shutdown for
+// good.
+constexpr int DISPLAY_GONE_WAIT_MS = 2000;
+
 // The program thread restores a chained program's state, if it was handed one, then runs the
 // routine. A routine that returns (the game never does) parks the thread like the end of the
 // program, so that a later shutdown still finds it parked.
 void program_thread(ProgramRoutine routine) {
     platform_name_thread("program");
+    is_program_thread = true;
     chain_restore_check();
     routine();
     rt_exit_thread();
@@ -67,7 +86,8 @@ bool visit_interval_timers() {
 std::atomic<uint32_t> timer_thread_wake{0};
 
 // The shutdown, run by the display thread when it sees a close or exit request: stops the other
-// threads, waits until they have parked, closes every file and ends the process with exit code 0.
+// threads, waits until they have parked, closes every file and ends the process with exit code 0,
+// or, after the display went away, says so and ends with exit code 1.
 [[noreturn]] void shut_down() {
     stop_requested.store(1);
     event_pending.store(1);
@@ -80,7 +100,16 @@ std::atomic<uint32_t> timer_thread_wake{0};
     rt_wake_program();
     while (threads_done_mask() != THREADS_DONE_ALL) platform_sleep_ms(16);
     files_close_all();
+    if (display_gone.load() != 0) {
+        fputs(DISPLAY_GONE_LINE, stderr);
+        rt_exit_process(DISPLAY_GONE_EXIT_CODE);
+    }
     rt_exit_process(0);
+}
+
+void run_display_thread() {
+    is_display_thread = true;
+    display_thread();
 }
 
 } // namespace
@@ -124,11 +153,24 @@ void rt_set_up(int argc, char** argv) {
 }
 
 void rt_start(int argc, char** argv, ProgramRoutine routine) {
+    is_main_thread = true;
     rt_set_up(argc, argv);
     std::thread(program_thread, routine).detach();
     std::thread(event_timer_thread).detach();
     threads_started.store(1);
-    std::thread(display_thread).detach();
+    std::thread(run_display_thread).detach();
+}
+
+void rt_display_lost() {
+    display_gone.store(1);
+    if (is_display_thread) shut_down();
+    front_end_request_end();
+    if (is_program_thread) rt_exit_thread();
+    if (is_main_thread)
+        for (;;) platform_sleep_ms(1000);
+    platform_sleep_ms(DISPLAY_GONE_WAIT_MS);
+    fputs(DISPLAY_GONE_LINE, stderr);
+    rt_exit_process(DISPLAY_GONE_EXIT_CODE);
 }
 
 void rt_end() {

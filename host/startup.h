@@ -36,4 +36,13 @@ void rt_start(int argc, char** argv, ProgramRoutine routine);
 // of the process. Never returns.
 [[noreturn]] void rt_end();
 
+// The window system's display went away (with X11, an I/O error on any of its connections), on
+// whichever thread noticed: the game ends in order, by the path a close request takes, with exit
+// code 1 and one line on standard error that says so. On the display thread it runs the shutdown
+// itself; on the program thread it asks for the end and parks the thread as the shutdown expects;
+// on the main thread it asks for the end and parks the thread for good; on any other thread (the
+// fault thread's box) it asks for the end, and ends the process itself (the line, exit code 1)
+// should the shutdown not have ended it within two seconds. Never returns.
+[[noreturn]] void rt_display_lost();
+
 void event_timer_thread();

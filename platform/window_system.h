@@ -167,9 +167,22 @@ void window_system_present_part(int left, int bottom, int width, int height);
 // environment when null) answers, its server asked first with a deadline so that a display that
 // takes the connection and never answers holds the start two seconds at most; on Windows always.
 // For the choice of a front end, before the toolkit starts, which would end the process where no
-// window can open. With X11 the connection that answered stays open for the key state, and a
-// display named here becomes the process's DISPLAY. Call it before any other thread runs.
+// window can open. With X11 the probe's connection stays open until the library's own is (a server
+// that resets when its last client leaves would otherwise reset between the two), the library's
+// then stays open for the key state, and a display named here becomes the process's DISPLAY. Call
+// it before any other thread runs.
 bool window_system_can_open(const char* display_name);
+
+// What is called when the window system's display goes away: with X11 an I/O error on any of the
+// process's connections (the server gone, the connection broken), on the thread whose connection
+// noticed, inside the X library. `lost` must not return: the library would end the process from
+// there. Set it on the main thread before any connection opens; elsewhere it is never called.
+void window_system_set_lost_handler(void (*lost)());
+
+// Why window_system_can_open found that no window can open, in words that follow the display's
+// name ("refused the connection", "did not answer within 1.5 s", "closed the connection without
+// an answer"); null where it says nothing more (Windows, the browser) or the window can open.
+const char* window_system_refusal();
 
 // Where the window system gives the game's text to the player's assistive technology (in a
 // browser page, its log for screen readers): a function that takes each piece of the text the

@@ -216,6 +216,10 @@ bool window_available(const char* display_name) {
     return window_system_can_open(display_name);
 }
 
+const char* window_refusal() {
+    return window_system_refusal();
+}
+
 void window_prepare() {
     window_system_prepare();
 }

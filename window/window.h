@@ -22,6 +22,10 @@ void window_set_requested_scale(int32_t scale);
 // on Windows. Before window_run, which ends the process where no window can open.
 bool window_available(const char* display_name);
 
+// Why window_available found that the window cannot open, in words that follow the display's
+// name ("refused the connection"); null where the window system says nothing more.
+const char* window_refusal();
+
 // What the window begins before the runtime sets itself up (window_system_prepare): call it
 // first, when the window is the front end.
 void window_prepare();

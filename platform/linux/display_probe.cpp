@@ -23,9 +23,7 @@ using ProbeClock = std::chrono::steady_clock;
 
 constexpr int X_TCP_PORT = 6000;
 constexpr int DISPLAY_NUMBER_MAX = 59535; // the last number whose port exists
-
-// What became of one connection's probe.
-enum ProbeOutcome { PROBE_ANSWERED, PROBE_SILENT, PROBE_REFUSED };
+constexpr int CLOSED_RETRY_MS = 50;       // between the probes of a display that hung up
 
 // The display's name taken apart: where its server listens. `local` for the server's own socket
 // on this machine, else `host` over TCP.
@@ -76,57 +74,72 @@ bool read_name(const std::string& name, DisplayAddress* address) {
 
 // Sends the connection's set-up (little-endian, protocol 11.0, no authorisation) and waits for the
 // first byte of any answer: success, failure and a request to authenticate all mean that the
-// server answers. A connection the server closes at once answers too (with its refusal).
-ProbeOutcome ask(int fd, ProbeClock::time_point deadline) {
+// server answers. A connection hung up before a byte came was closed (a server that resets does
+// that to the connections it took meanwhile).
+DisplayProbeOutcome ask(int fd, ProbeClock::time_point deadline) {
     const unsigned char set_up[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    if (send(fd, set_up, sizeof set_up, MSG_NOSIGNAL) != ssize_t(sizeof set_up))
-        return PROBE_REFUSED;
+    ssize_t sent = send(fd, set_up, sizeof set_up, MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return DISPLAY_PROBE_CLOSED;
+    if (sent != ssize_t(sizeof set_up)) return DISPLAY_PROBE_REFUSED;
     for (;;) {
         pollfd in{fd, POLLIN, 0};
         int ready = poll(&in, 1, ms_left(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return PROBE_SILENT;
-        return PROBE_ANSWERED;
+        if (ready <= 0) return DISPLAY_PROBE_SILENT;
+        unsigned char first = 0;
+        return recv(fd, &first, 1, MSG_PEEK) == 1 ? DISPLAY_PROBE_ANSWERED : DISPLAY_PROBE_CLOSED;
     }
 }
 
 // Connects `fd` (non-blocking) to `address` by the deadline; a host that never takes the
 // connection is silent.
-ProbeOutcome connect_and_ask(int fd, const sockaddr* address, socklen_t size,
-                             ProbeClock::time_point deadline) {
+DisplayProbeOutcome connect_and_ask(int fd, const sockaddr* address, socklen_t size,
+                                    ProbeClock::time_point deadline) {
     if (connect(fd, address, size) != 0) {
-        if (errno == EAGAIN) return PROBE_SILENT; // a local server whose queue is full
-        if (errno != EINPROGRESS) return PROBE_REFUSED;
+        if (errno == EAGAIN) return DISPLAY_PROBE_SILENT; // a local server whose queue is full
+        if (errno != EINPROGRESS) return DISPLAY_PROBE_REFUSED;
         pollfd out{fd, POLLOUT, 0};
         int ready;
         while ((ready = poll(&out, 1, ms_left(deadline))) < 0 && errno == EINTR) {}
-        if (ready <= 0) return PROBE_SILENT;
+        if (ready <= 0) return DISPLAY_PROBE_SILENT;
         int error = 0;
         socklen_t length = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return PROBE_REFUSED;
+            return DISPLAY_PROBE_REFUSED;
     }
     return ask(fd, deadline);
 }
 
+// One connection's probe on a new socket of `family`; the socket stays open in `probe` when the
+// server answered.
+void probe_address(DisplayProbe* probe, int family, int type, int protocol, const sockaddr* address,
+                   socklen_t size, ProbeClock::time_point deadline) {
+    int fd = socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+    if (fd < 0) {
+        probe->outcome = DISPLAY_PROBE_REFUSED;
+        return;
+    }
+    probe->outcome = connect_and_ask(fd, address, size, deadline);
+    if (probe->outcome == DISPLAY_PROBE_ANSWERED)
+        probe->fd = fd;
+    else
+        close(fd);
+}
+
 // The server's own socket: in the abstract namespace, else in the file system.
-ProbeOutcome probe_local(int number, ProbeClock::time_point deadline) {
+void probe_local(DisplayProbe* probe, int number, ProbeClock::time_point deadline) {
     std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
     for (bool abstract : {true, false}) {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) return PROBE_REFUSED;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         size_t offset = abstract ? 1 : 0; // the abstract name: a NUL, then the path
         memcpy(address.sun_path + offset, path.data(), path.size());
         socklen_t size =
             socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
-        ProbeOutcome outcome =
-            connect_and_ask(fd, reinterpret_cast<const sockaddr*>(&address), size, deadline);
-        close(fd);
-        if (outcome != PROBE_REFUSED) return outcome;
+        probe_address(probe, AF_UNIX, SOCK_STREAM, 0, reinterpret_cast<const sockaddr*>(&address),
+                      size, deadline);
+        if (probe->outcome != DISPLAY_PROBE_REFUSED) return;
     }
-    return PROBE_REFUSED;
 }
 
 // The host's addresses, looked up on a thread of its own so that a name server that does not
@@ -163,33 +176,49 @@ addrinfo* look_up(const std::string& host, int port, ProbeClock::time_point dead
     return lookup->found;
 }
 
-ProbeOutcome probe_tcp(const std::string& host, int number, ProbeClock::time_point deadline) {
+void probe_tcp(DisplayProbe* probe, const std::string& host, int number,
+               ProbeClock::time_point deadline) {
     addrinfo* found = look_up(host, X_TCP_PORT + number, deadline);
-    if (found == nullptr) return ms_left(deadline) == 0 ? PROBE_SILENT : PROBE_REFUSED;
-    ProbeOutcome outcome = PROBE_REFUSED;
-    for (addrinfo* a = found; a != nullptr && outcome == PROBE_REFUSED; a = a->ai_next) {
-        int fd =
-            socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        outcome = connect_and_ask(fd, a->ai_addr, a->ai_addrlen, deadline);
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return outcome;
+    probe->outcome = DISPLAY_PROBE_REFUSED;
+    if (found == nullptr && ms_left(deadline) == 0) probe->outcome = DISPLAY_PROBE_SILENT;
+    for (addrinfo* a = found; a != nullptr && probe->outcome == DISPLAY_PROBE_REFUSED;
+         a = a->ai_next)
+        probe_address(probe, a->ai_family, a->ai_socktype, a->ai_protocol, a->ai_addr,
+                      a->ai_addrlen, deadline);
+    if (found != nullptr) freeaddrinfo(found);
+}
+
+// One probe of the display at `address`: its own socket, else (a display with no socket of its
+// own here) TCP on this host, as the X library does.
+void probe_once(DisplayProbe* probe, const DisplayAddress& address,
+                ProbeClock::time_point deadline) {
+    if (address.local)
+        probe_local(probe, address.number, deadline);
+    else
+        probe_tcp(probe, address.host, address.number, deadline);
+    if (probe->outcome == DISPLAY_PROBE_REFUSED && address.local && ms_left(deadline) > 0)
+        probe_tcp(probe, "localhost", address.number, deadline);
 }
 
 } // namespace
 
-bool display_probe_silent(const char* name, int timeout_ms) {
+DisplayProbe display_probe(const char* name, int timeout_ms) {
+    DisplayProbe probe{DISPLAY_PROBE_UNREAD, -1};
     if (name == nullptr) name = getenv("DISPLAY");
     DisplayAddress address{};
-    if (name == nullptr || !read_name(name, &address)) return false;
+    if (name == nullptr || !read_name(name, &address)) return probe;
     ProbeClock::time_point deadline = ProbeClock::now() + std::chrono::milliseconds(timeout_ms);
-    ProbeOutcome outcome = address.local ? probe_local(address.number, deadline)
-                                         : probe_tcp(address.host, address.number, deadline);
-    // A display with no socket of its own here is looked for over TCP on this host, as the X
-    // library does.
-    if (outcome == PROBE_REFUSED && address.local && ms_left(deadline) > 0)
-        outcome = probe_tcp("localhost", address.number, deadline);
-    return outcome == PROBE_SILENT;
+    // A server in the middle of a reset (its last client just left) hangs up the connections it
+    // took meanwhile: asked again shortly, it answers.
+    for (;;) {
+        probe_once(&probe, address, deadline);
+        if (probe.outcome != DISPLAY_PROBE_CLOSED || ms_left(deadline) <= CLOSED_RETRY_MS)
+            return probe;
+        std::this_thread::sleep_for(std::chrono::milliseconds(CLOSED_RETRY_MS));
+    }
+}
+
+void display_probe_end(DisplayProbe* probe) {
+    if (probe->fd >= 0) close(probe->fd);
+    probe->fd = -1;
 }

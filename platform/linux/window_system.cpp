@@ -110,6 +110,22 @@ struct LoopTimer {
 };
 std::vector<LoopTimer> loop_timers;
 
+// The X library's error handler before the layer's, for the errors that are not the picture's.
+XErrorHandler previous_error_handler = nullptr;
+// The toolkit's connection, whose errors the event loop's thread reads: the handler serves every
+// connection of the process, on the thread that reads it.
+std::atomic<Display*> toolkit_display{nullptr};
+
+// Set once the X picture has given the window up: the GL's picture takes the window's size at its
+// first drawing.
+bool gl_takes_over = false;
+
+// What the host does when the display goes away; null until it says.
+std::atomic<void (*)()> lost_handler{nullptr};
+
+// Why window_system_can_open found that no window can open (a constant text); null before.
+const char* open_refusal = nullptr;
+
 // The density at which a desktop shows things at their natural size.
 constexpr double NATURAL_DPI = 96;
 
@@ -316,6 +332,41 @@ void take_wake_ups(int fd) {
         hooks.handlers.woken();
 }
 
+// Why the display cannot be opened, after the display's name, as the probe found it; null where
+// the X library is to be asked. The text of silence names the probe's deadline.
+static_assert(DISPLAY_PROBE_MS == 1500);
+const char* refusal_of(DisplayProbeOutcome outcome) {
+    switch (outcome) {
+    case DISPLAY_PROBE_SILENT: return "did not answer within 1.5 s";
+    case DISPLAY_PROBE_CLOSED: return "closed the connection without an answer";
+    default: return nullptr;
+    }
+}
+
+// What the X library's opening failed at: the server said no, or nothing takes connections there.
+constexpr char REFUSED[] = "refused the connection";
+
+// The X library's handler of an I/O error on any connection of the process, on the thread that
+// noticed: it never returns into the library, whose own end would run the static destructors
+// while other threads still use what they destroy.
+int display_lost(Display*) {
+    void (*lost)() = lost_handler.load();
+    if (lost != nullptr) lost();
+    _exit(1);
+}
+
+// The X library's handler of the errors the server reports. The X picture's own (its pixmap
+// refused) make the window fall back to the GL's picture: the next frame is drawn whole by the
+// GL. Any other goes to the handler that was there before.
+int x_error(Display* display, XErrorEvent* error) {
+    if (display == toolkit_display.load() && x_picture_claims_error(*error)) {
+        gl_takes_over = true;
+        hooks.handlers.exposed();
+        return 0;
+    }
+    return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
+}
+
 // EMPTY_STREETS_GL_PICTURE=1 keeps the GL's picture with the software renderer too, to compare.
 bool gl_picture_asked() {
     const char* asked = getenv("EMPTY_STREETS_GL_PICTURE");
@@ -358,6 +409,9 @@ bool window_system_install(const WindowSystemHandlers& handlers) {
         take_key(event.xkey.keycode, event.xkey.state, event.type == KeyPress);
     hooks.copy_sub_buffer = find_copy_sub_buffer(display);
     x_picture_take(display, window, software_gl() && !gl_picture_asked());
+    // After the toolkit's start-up, which may set a handler of its own.
+    toolkit_display.store(display);
+    previous_error_handler = XSetErrorHandler(x_error);
     // The class by which desktops match the window with the game's menu entry (its
     // StartupWMClass) and group its windows; the toolkit sets none.
     XClassHint class_hint{const_cast<char*>("empty-streets"), const_cast<char*>("EmptyStreets")};
@@ -485,10 +539,13 @@ void window_system_fix_size(int width, int height) {
 
 // The picture is the X picture's where it took the window, else the GL's.
 void window_system_begin_drawing(int width, int height, int scale) {
-    if (x_picture_taken())
+    if (x_picture_taken()) {
         x_picture_begin(width, height, scale);
-    else
-        gl_picture_begin(width, height, scale);
+        return;
+    }
+    if (gl_takes_over) gl_picture_take_size();
+    gl_takes_over = false;
+    gl_picture_begin(width, height, scale);
 }
 
 void window_system_take_size() {
@@ -529,16 +586,34 @@ void window_system_present_part(int left, int bottom, int width, int height) {
 }
 
 bool window_system_can_open(const char* display_name) {
-    // The X library waits without bound for a display that never answers: it is asked first.
-    if (display_probe_silent(display_name, DISPLAY_PROBE_MS)) return false;
+    // The X library waits without bound for a display that never answers: it is asked first, and
+    // the probe's connection stays open until the library's own is.
+    // Where the probe found nothing that takes connections, the library, which may know a way the
+    // probe does not, decides.
+    DisplayProbe probe = display_probe(display_name, DISPLAY_PROBE_MS);
+    open_refusal = refusal_of(probe.outcome);
+    if (open_refusal != nullptr) return false;
     Display* display = XOpenDisplay(display_name);
-    if (display == nullptr) return false;
+    display_probe_end(&probe);
+    if (display == nullptr) {
+        open_refusal = REFUSED;
+        return false;
+    }
     // A display named on the command line becomes the process's DISPLAY (no other thread runs
     // yet), so that every connection the layer opens later, the message boxes' too, goes to the
     // display the window opens on.
     if (display_name != nullptr) setenv("DISPLAY", display_name, 1);
     key_state_take_display(display);
     return true;
+}
+
+void window_system_set_lost_handler(void (*lost)()) {
+    lost_handler.store(lost);
+    XSetIOErrorHandler(display_lost);
+}
+
+const char* window_system_refusal() {
+    return open_refusal;
 }
 
 // The desktop's window gives no text to assistive technology.

@@ -25,10 +25,12 @@ struct XPicture {
     int width;
     int height;
     int scale;
+    unsigned long pixmap_serial; // the request that made the pixmap
 };
 XPicture picture{};
 
 bool taken = false;
+bool refused = false; // the server refused one of the picture's requests
 
 // Black, and opaque where the visual has an alpha channel (depth 32, under a compositor).
 constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
@@ -68,6 +70,7 @@ bool make_image(int width, int height) {
 // The server's copy of the picture, of the image's size.
 void make_pixmap() {
     if (picture.pixmap != 0) XFreePixmap(picture.display, picture.pixmap);
+    picture.pixmap_serial = NextRequest(picture.display);
     picture.pixmap = XCreatePixmap(picture.display, picture.window, unsigned(picture.width),
                                    unsigned(picture.height), unsigned(picture.depth));
 }
@@ -108,7 +111,16 @@ bool x_picture_take(Display* display, Window window, bool software_gl) {
 }
 
 bool x_picture_taken() {
-    return taken;
+    return taken && !refused;
+}
+
+bool x_picture_claims_error(const XErrorEvent& error) {
+    if (!taken || error.display != picture.display) return false;
+    bool ours = (picture.pixmap != 0 &&
+                 (error.serial == picture.pixmap_serial || error.resourceid == picture.pixmap)) ||
+                (picture.gc != nullptr && error.resourceid == XGContextFromGC(picture.gc));
+    if (ours) refused = true;
+    return ours;
 }
 
 void x_picture_begin(int width, int height, int scale) {

@@ -15,8 +15,16 @@
 // an X image itself. False, and nothing is taken, otherwise: the GL draws.
 bool x_picture_take(Display* display, Window window, bool software_gl);
 
-// Whether x_picture_take took the window.
+// Whether x_picture_take took the window and the server has refused none of the picture's
+// requests since.
 bool x_picture_taken();
+
+// Whether the X error `error` of the picture's display is the picture's: the server refused to
+// make its pixmap (short of memory, say), or a request that names the pixmap or its graphics
+// context failed. The picture then gives the window up for good (x_picture_taken is false from
+// now on) and the GL draws. In the X library's error handler, on the thread that reads the
+// display: it makes no call.
+bool x_picture_claims_error(const XErrorEvent& error);
 
 // Prepares drawing into a picture of width by height window pixels at `scale` (the picture takes
 // that size, cleared, when it had another).

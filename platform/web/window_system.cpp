@@ -261,6 +261,12 @@ bool window_system_can_open(const char*) {
     return true;
 }
 
+const char* window_system_refusal() {
+    return nullptr;
+}
+
+void window_system_set_lost_handler(void (*)()) {}
+
 WindowTextReader window_system_text_reader() {
     return read_on_page;
 }

@@ -5,15 +5,18 @@
 #include "host/options.h"
 #include "tests/support/child_process.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -334,7 +337,7 @@ TEST(ProgramWithOptions, AFrontEndThatCannotPlayHereIsOneLineAndAnExitCode) {
         {{"--window"}, 1, "no window can open: DISPLAY is not set (try --terminal or --plain)"},
         {{"--window", "-display", ":4093"},
          1,
-         "no window can open: the X display \":4093\" does not answer (try --terminal or "
+         "no window can open: the X display \":4093\" refused the connection (try --terminal or "
          "--plain)"},
         {{"--terminal"}, 1, "--terminal needs a terminal on standard input and output"},
         {{"--terminal", "--plain"},
@@ -400,8 +403,8 @@ SilentDisplay silent_local_display() {
 
 // A display that takes the connection and never answers holds the start a bounded time: without
 // a front end named, the program says in its one line that it has no display and no terminal;
-// --window says the display does not answer; --plain plays at once (standard input is empty: the
-// introduction, then the end of input ends the game).
+// --window says the display did not answer in time; --plain plays at once (standard input is empty:
+// the introduction, then the end of input ends the game).
 TEST(ProgramWithOptions, ADisplayThatNeverAnswersHoldsTheStartABoundedTime) {
     SilentDisplay displays[] = {silent_tcp_display(), silent_local_display()};
     for (const SilentDisplay& display : displays) {
@@ -420,7 +423,7 @@ TEST(ProgramWithOptions, ADisplayThatNeverAnswersHoldsTheStartABoundedTime) {
             {{"--window"},
              1,
              "no window can open: the X display \"" + display.name +
-                 "\" does not answer (try --terminal or --plain)"},
+                 "\" did not answer within 1.5 s (try --terminal or --plain)"},
         };
         for (const SilentCase& c : cases) {
             SCOPED_TRACE(c.exit_code);
@@ -440,4 +443,35 @@ TEST(ProgramWithOptions, ADisplayThatNeverAnswersHoldsTheStartABoundedTime) {
         EXPECT_NE(plain.out.find("The town lies silent"), std::string::npos) << plain.out;
         close(display.fd);
     }
+}
+
+// A display whose server takes each connection and hangs it up at once, as a server in the middle
+// of a reset does: the probe tries again until its deadline, then --window says so.
+TEST(ProgramWithOptions, ADisplayThatHangsUpEveryConnectionIsSaidToHaveClosedIt) {
+    SilentDisplay display = silent_local_display();
+    ASSERT_GE(display.fd, 0) << "no free display number";
+    std::atomic<bool> done{false};
+    int hang_ups = 0;
+    std::thread server([&] {
+        while (!done.load()) {
+            pollfd in{display.fd, POLLIN, 0};
+            if (poll(&in, 1, 20) <= 0) continue;
+            int connection = accept(display.fd, nullptr, nullptr);
+            if (connection < 0) continue;
+            close(connection);
+            ++hang_ups;
+        }
+    });
+    long long started = monotonic_ms();
+    ProgramRun run = run_program({"--window"}, nullptr, display.name.c_str());
+    done.store(true);
+    server.join();
+    close(display.fd);
+    ASSERT_TRUE(run.child.exited) << run.child.err;
+    EXPECT_EQ(run.child.exit_code, 1);
+    EXPECT_EQ(run.child.err, "empty-streets: no window can open: the X display \"" + display.name +
+                                 "\" closed the connection without an answer (try --terminal or "
+                                 "--plain)\n");
+    EXPECT_GT(hang_ups, 1) << "the probe was not tried again";
+    EXPECT_LT(run.child.end_ms - started, 5000);
 }

@@ -22,9 +22,10 @@ namespace {
 constexpr int stop_grace_ms = 2000;
 
 // Starts argv[0] with the given environment; standard output and error go to /dev/null when
-// `quiet`. Returns the pid, or 0 when it could not be started.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& envp,
-            bool quiet) {
+// `quiet`, else standard error to `error_file` when it is not empty. Returns the pid, or 0 when it
+// could not be started.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& envp, bool quiet,
+            const std::string& error_file = "") {
     std::vector<char*> args, env;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     for (const std::string& e : envp) env.push_back(const_cast<char*>(e.c_str()));
@@ -35,6 +36,9 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (quiet) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else if (!error_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     pid_t pid = 0;
     int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
@@ -121,14 +125,16 @@ bool window_manager_ready(Display* display) {
 
 } // namespace
 
-bool xserver_start(XServer& server, int timeout_ms) {
+bool xserver_start(XServer& server, int timeout_ms, bool resets) {
     server = XServer{0, 0, -1, {}};
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     fcntl(fds[1], F_SETFD, 0); // the write end goes to Xvfb
-    server.server_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                               "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                              environment_with({}), true);
+    std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                  "-screen",   "0",          "1280x1024x24",
+                                  "-nolisten", "tcp"};
+    if (!resets) argv.push_back("-noreset");
+    server.server_pid = spawn(argv, environment_with({}), true);
     close(fds[1]);
     server.display_number = server.server_pid ? read_display_number(fds[0], timeout_ms) : -1;
     close(fds[0]);
@@ -176,13 +182,13 @@ void xserver_stop(XServer& server) {
 
 bool program_launch(TestProgram& program, const XServer& server, const std::string& path,
                     const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment) {
+                    const std::vector<std::string>& environment, const std::string& error_file) {
     program = TestProgram{0, false, -1, 0};
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> entries{"DISPLAY=" + server.display};
     entries.insert(entries.end(), environment.begin(), environment.end());
-    program.pid = spawn(argv, environment_with(entries), false);
+    program.pid = spawn(argv, environment_with(entries), false, error_file);
     return program.pid != 0;
 }
 

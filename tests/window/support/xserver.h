@@ -15,10 +15,10 @@ struct XServer {
     std::string display; // ":N", for DISPLAY
 };
 
-// Starts Xvfb with one 1280x1024 screen of 24-bit colour, no TCP and no reset when its last
-// client leaves; it picks a free display number and reports it through a pipe. False, with
-// nothing left running, when it has not reported within timeout_ms.
-bool xserver_start(XServer& server, int timeout_ms = 5000);
+// Starts Xvfb with one 1280x1024 screen of 24-bit colour, no TCP and, unless `resets`, no reset
+// when its last client leaves; it picks a free display number and reports it through a pipe.
+// False, with nothing left running, when it has not reported within timeout_ms.
+bool xserver_start(XServer& server, int timeout_ms = 5000, bool resets = false);
 
 // Starts openbox on the server and waits until it manages the screen: it has run its start-up
 // command and its supporting-window check is on the root window. False, with openbox stopped,
@@ -37,10 +37,12 @@ struct TestProgram {
 
 // Starts `path` (looked up on PATH when it has no slash) with `args`, DISPLAY set to the server's
 // display and the `environment` entries ("NAME=value") added or replacing the inherited ones and
-// DISPLAY. Standard output and error are the test's own.
+// DISPLAY. Standard output is the test's own, and so is standard error unless `error_file` names
+// a file that takes it.
 bool program_launch(TestProgram& program, const XServer& server, const std::string& path,
                     const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment = {});
+                    const std::vector<std::string>& environment = {},
+                    const std::string& error_file = "");
 
 // Runs `body` in a forked child that ends with the code body returns, for code of this process
 // that shows windows (the message box, for one). Fork only while the test runs a single thread.

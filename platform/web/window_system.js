@@ -252,31 +252,30 @@ var LibraryWebWindow = {
 
     // The line without the countdown (the game gives the time left as its status): the minutes
     // right-aligned in columns 32 to 35, a colon in column 36, then the seconds as the game
-    // prints a number ("05.25", or "0-.3" once the time is out). (Patterns stand in the
-    // functions: the library keeps no RegExp values.)
+    // prints a number ("05.25", or "0-.3" once the time is out); in a line of the row's words
+    // alone, the word of that form. (Patterns stand in the functions: the library keeps no RegExp
+    // values.)
     withoutCountdown: function(line) {
-      if (line.length < 37 || line[35] != ':' || !/^ *-?[0-9]+$/.test(line.slice(31, 35)))
-        return line;
+      if (line.length < 37 || line[35] != ':' || !/^ *-?[0-9]+$/.test(line.slice(31, 35))) {
+        return line.split(' ').filter(function(word) {
+          return !/^-?[0-9]+:0?-?[0-9.]+$/.test(word);
+        }).join(' ');
+      }
       var seconds = /^0?-?[0-9.]+/.exec(line.slice(36)) || ['0'];
       return line.slice(0, 31) + ' ' + line.slice(36 + seconds[0].length);
     },
 
-    // A line as the log reads it: the countdown taken out, the drawings at either side of the
-    // words (groups of characters with no letter and no digit) left out, the prompt's ">" kept,
-    // blanks between words as one.
+    // A line as the log reads it: as the transcript gives it (the row's words), the countdown taken
+    // out, no blanks at its ends; nothing for a line left empty or holding the prompt's ">" alone,
+    // the command not yet typed.
     lineToRead: function(line) {
       line = WebWindow.withoutCountdown(line);
-      var words = line.trim().split(/\s+/);
-      var drawing = function(word) { return !/[0-9A-Za-z\u00C0-\u024F]/.test(word); };
-      var first = 0, end = words.length;
-      while (first < end && drawing(words[first]) && !(first == 0 && words[0] == '>')) ++first;
-      while (end > first && drawing(words[end - 1])) --end;
-      if (first == end || (end - first == 1 && words[first] == '>')) return '';
-      return words.slice(first, end).join(' ');
+      var words = line.trim();
+      return words == '>' ? '' : words;
     },
 
-    // The lines a wait adds, read as above, to the log; blank lines (a cleared screen) and lines
-    // of drawings alone are left out.
+    // The lines a wait adds, read as above, to the log; blank lines (a cleared screen) are left
+    // out.
     read: function(text) {
       if (!WebWindow.log) WebWindow.makeReading();
       text.split('\n').forEach(function(line) {

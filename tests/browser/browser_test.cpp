@@ -15,6 +15,7 @@
 // folder; ES_KEY_ECHO_PAGE, key_echo's; ES_SERVE_WEB, tools/serve-web.py.
 #include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
 
+#include "display/wait_lines.h"
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/browser/support/page.h"
@@ -27,7 +28,6 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -615,6 +615,43 @@ class GameForAssistiveTechnology : public GameInBrowser {
         return wait_until([&] { return count_in_log(line) > 0; }, react_ms, 50);
     }
 
+    // The lines the transcript writes at a wait at the screen read last (display/wait_lines.h), as
+    // the log takes them: blanks at the ends left off, and none that is empty or the prompt's ">"
+    // alone. Row 2, where the countdown stands, is left out: the countdown goes to the status.
+    std::vector<std::string> transcript_lines(WrittenLines& written, uint32_t clears) {
+        std::vector<uint8_t> cells;
+        for (size_t i = 0; i < screen.cells.size(); ++i) {
+            const ScreenCell& cell = screen.cells[i];
+            bool countdown_row = int(i) / screen.cols == 1;
+            cells.push_back(countdown_row ? ' ' : cell.character);
+            cells.push_back(uint8_t(cell.fg < 0 ? 0 : cell.fg | cell.bg << 4));
+        }
+        std::vector<uint8_t> marks(size_t(screen.rows), 0);
+        ScreenCells cells_of_screen = {cells.data(), marks.data(), screen.cols, screen.rows};
+        std::istringstream text(
+            wait_lines_new(written, wait_lines_of_cells(cells_of_screen, true), clears));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) {
+            line.erase(0, line.find_first_not_of(' '));
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty() && line != ">") lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The lines with a letter or a digit. A line of drawings alone may stand in the log where a
+    // wait found it the newest on the screen, as the game drew it, which no test can time.
+    static std::vector<std::string> with_words(std::vector<std::string> lines) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) {
+                                       return line.find_first_of(
+                                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst"
+                                                  "uvwxyz0123456789") == std::string::npos;
+                                   }),
+                    lines.end());
+        return lines;
+    }
+
     // axe-core's serious and critical violations on the page as it stands, one a line.
     std::string serious_violations() {
         std::ifstream file(environment("ES_AXE"));
@@ -630,9 +667,9 @@ class GameForAssistiveTechnology : public GameInBrowser {
     }
 };
 
-// The canvas is hidden; the log (role log, read politely) has the introduction's lines and the
-// first turn's description whole, no drawings, and the command HELP, typed key by key, once and
-// never as it was typed; the time left stands in a quiet status, not in the log; the labelled
+// The canvas is hidden; the log (role log, read politely) has the lines the transcript writes at
+// the introduction and the first turn, as they come, and the command HELP, typed key by key, once
+// and never as it was typed; the time left stands in a quiet status, not in the log; the labelled
 // field has the focus, a click on the page gives it back. axe-core finds nothing serious at the
 // introduction, the first turn and the HELP screen.
 TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCommands) {
@@ -657,9 +694,17 @@ TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCo
     EXPECT_TRUE(log_shows(IntroductionText.lines[0])) << "the introduction's first line:\n"
                                                       << ::testing::PrintToString(log_lines());
     EXPECT_EQ(serious_violations(), "") << "at the introduction";
+    ASSERT_TRUE(read_screen());
+    WrittenLines written{};
+    std::vector<std::string> expected = transcript_lines(written, 1);
 
     begin_play();
     ASSERT_FALSE(HasFatalFailure());
+    for (const std::string& line : transcript_lines(written, 2)) expected.push_back(line);
+    EXPECT_TRUE(
+        wait_until([&] { return with_words(log_lines()) == with_words(expected); }, react_ms, 50))
+        << ::testing::PrintToString(log_lines()) << "\nexpected "
+        << ::testing::PrintToString(expected);
     for (const std::string& line : lines_of(text_description(WORLD_START_LOCATION)))
         EXPECT_TRUE(log_shows(line)) << line;
     std::string time_left;
@@ -672,15 +717,6 @@ TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCo
         },
         react_ms, 50))
         << time_left << " / " << ::testing::PrintToString(log_lines());
-    for (const std::string& line : log_lines()) {
-        EXPECT_NE(
-            line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
-            std::string::npos)
-            << "a drawing in the log: " << line;
-        EXPECT_FALSE(isdigit(static_cast<unsigned char>(line[0])) &&
-                     line.find(':') != std::string::npos)
-            << "the countdown in the log: " << line;
-    }
     EXPECT_EQ(serious_violations(), "") << "at the first turn";
 
     // A click on the page leaves the keys' field focused.

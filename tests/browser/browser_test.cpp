@@ -5,11 +5,13 @@
 // the browser would take, every row of the keyboard's tables, Pause and Ctrl+Break, a runtime
 // error's box answered Yes and No, a division by zero, the end notice, a key held while the page
 // loses the focus, the picture's box and scale on a desktop tab and on a phone upright and
-// sideways, text typed on the on-screen keyboard under touch emulation, a second visit with the
-// network gone, a load that bypasses the service worker, the app's manifest, the release zip
-// unpacked onto a plain static host, and what assistive technology reads: the log of the game's
-// lines, the time left, the labelled command field, and axe-core's check of the page. No test
-// leaves a warning or an error on the page's console.
+// sideways, text typed on the on-screen keyboard under touch emulation (its Backspace on the empty
+// field too), a second visit with the network gone, a load that bypasses the service worker, the
+// app's manifest, the release zip unpacked onto a plain static host, and what assistive
+// technology reads: the log of the game's lines, the time left, the labelled command field and
+// the command it holds (read back from the browser's accessibility tree), an input method's
+// composition, and axe-core's check of the page. No test leaves a warning or an error on the
+// page's console.
 //
 // The pages come from the environment (the web build's tests set it): ES_WEB_PAGE, the game's page
 // folder; ES_KEY_ECHO_PAGE, key_echo's; ES_SERVE_WEB, tools/serve-web.py.
@@ -31,9 +33,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -652,6 +657,40 @@ class GameForAssistiveTechnology : public GameInBrowser {
         return lines;
     }
 
+    // The command field's text: its value, and its value as the browser's accessibility tree
+    // gives it to assistive technology, when they differ.
+    std::string field_text() {
+        std::string value = script("return document.getElementById('command').value;");
+        std::string document = browser_cdp_result(browser, "DOM.getDocument", "{\"depth\":0}");
+        std::string nodes = browser_cdp_result(
+            browser, "Accessibility.queryAXTree",
+            "{\"nodeId\":" + json_member(json_member(document, "root"), "nodeId") +
+                ",\"accessibleName\":\"Command\",\"role\":\"textbox\"}");
+        size_t at = nodes.rfind("\"value\":{\"type\":\"string\"");
+        std::string read =
+            at == std::string::npos
+                ? ""
+                : json_text(json_member(json_member(nodes.substr(at), "value"), "value"));
+        return read == value ? value : value + " (read as " + read + ")";
+    }
+
+    // Waits until the prompt's echo at the first place after `moves` moves shows `typed` and the
+    // field holds it too.
+    testing::AssertionResult field_holds_echo(const std::string& typed, int moves = 0) {
+        if (!wait_screen([&](const TextScreen& s) { return turn_screen_is(s, 1, moves, typed); },
+                         react_ms))
+            return testing::AssertionFailure() << turn_screen_is(screen, 1, moves, typed).message();
+        std::string held;
+        if (!wait_until(
+                [&] {
+                    held = field_text();
+                    return held == typed;
+                },
+                react_ms, 50))
+            return testing::AssertionFailure() << "the field holds \"" << held << "\"";
+        return testing::AssertionSuccess();
+    }
+
     // axe-core's serious and critical violations on the page as it stands, one a line.
     std::string serious_violations() {
         std::ifstream file(environment("ES_AXE"));
@@ -733,6 +772,82 @@ TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCo
     for (const char* typed : {"> H", "> HE", "> HEL"}) EXPECT_EQ(count_in_log(typed), 0u) << typed;
     EXPECT_EQ(serious_violations(), "") << "on the HELP screen";
     EXPECT_EQ(script("return document.activeElement.id;"), "command");
+}
+
+// The command field holds what the prompt's echo shows, and assistive technology reads it back
+// so: the desktop's keys and the on-screen keyboard's text and Backspace alike, in capitals,
+// without what the editor leaves out. Enter empties it, and so does the next prompt, though a key
+// went to the screen between.
+TEST_F(GameForAssistiveTechnology, TheCommandFieldHoldsWhatTheEchoShows) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(field_holds_echo("")) << "the key that began the game stands in the field";
+    // An on-screen keyboard deletes through the browser's editing, as execCommand('delete') does,
+    // where the protocol's Backspace would be a key that the page takes from its keydown.
+    auto deletions = [&](int n) {
+        return script("for (var i = 0; i < " + std::to_string(n) +
+                      "; ++i) document.execCommand('delete'); return 'done';") == "done";
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        const char* echo;
+    };
+    const Step steps[] = {
+        {"letters", [&] { return browser_type(browser, "lox"); }, "LOX"},
+        {"Backspace", [&] { return browser_key(browser, wd_key::Backspace); }, "LO"},
+        {"a digit and a comma, which the editor leaves out",
+         [&] { return browser_type(browser, "o1,"); }, "LOO"},
+        {"a letter with Ctrl", [&] { return browser_key(browser, "k", {wd_key::Control}); },
+         "LOOK"},
+        {"the on-screen keyboard's text",
+         [&] { return browser_cdp(browser, "Input.insertText", "{\"text\":\" at\"}"); }, "LOOK AT"},
+        {"the on-screen keyboard's Backspace", [&] { return deletions(3); }, "LOOK"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.act()) << browser.error;
+        ASSERT_TRUE(field_holds_echo(step.echo));
+    }
+    ASSERT_TRUE(browser_key(browser, wd_key::Return));
+    EXPECT_TRUE(wait_until([&] { return field_text().empty(); }, react_ms, 50))
+        << "after Enter the field holds " << field_text();
+    ASSERT_TRUE(wait_screen(look_screen_shows, react_ms));
+    ASSERT_TRUE(browser_key(browser, "x"));
+    EXPECT_TRUE(field_holds_echo("", 1)) << "at the next prompt";
+}
+
+// An input method's composition is typed once, at its end: while it composes the game takes
+// nothing of it and the field keeps it as the input method has it; its end types the text it
+// committed after what was typed before it. The composition is the browser's own, begun and
+// updated by its protocol's Input.imeSetComposition and committed by Input.insertText, as an input
+// method drives it: the events, their order and isComposing are the browser's.
+TEST_F(GameForAssistiveTechnology, AnInputMethodsCompositionIsTypedOnceAtItsEnd) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(browser_type(browser, "lo"));
+    ASSERT_TRUE(field_holds_echo("LO"));
+    for (const char* composed : {"o", "oc"}) {
+        std::string at = std::to_string(strlen(composed));
+        ASSERT_TRUE(browser_cdp(browser, "Input.imeSetComposition",
+                                std::string("{\"text\":\"") + composed + "\",\"selectionStart\":" +
+                                    at + ",\"selectionEnd\":" + at + "}"))
+            << browser.error;
+    }
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(read_screen());
+    EXPECT_TRUE(turn_screen_is(screen, 1, 0, "LO")) << "the composition was typed before its end";
+    EXPECT_EQ(field_text(), "LOoc") << "the field was rewritten under the composition";
+    ASSERT_TRUE(browser_cdp(browser, "Input.insertText", "{\"text\":\"ok\"}")) << browser.error;
+    EXPECT_TRUE(field_holds_echo("LOOK"));
+    sleep_ms(settle_ms);
+    EXPECT_TRUE(field_holds_echo("LOOK")) << "typed more than once";
+    ASSERT_TRUE(browser_key(browser, wd_key::Return));
+    EXPECT_TRUE(wait_screen(look_screen_shows, react_ms));
 }
 
 // ---- key_echo --------------------------------------------------------------------------------
@@ -829,7 +944,9 @@ TEST_F(KeyEchoInBrowser, EveryKeyOfTheTablesGivesWhatItGivesOnTheDesktop) {
 }
 
 // The on-screen keyboard's characters are typed as a desktop keyboard types them: a capital with
-// Shift held around it, a small letter alone, Enter as its key.
+// Shift held around it, a small letter alone, Enter as its key. Its Backspace on the empty field,
+// which leaves the field as it was, reaches the program too, whether the browser names the key or
+// not (229, as the keyboards of phones send it); an unnamed key that brings text is that text.
 TEST_F(KeyEchoInBrowser, TheOnScreenKeyboardTypesAsTheDesktopKeyboard) {
     start_echo();
     ASSERT_FALSE(HasFatalFailure());
@@ -839,22 +956,45 @@ TEST_F(KeyEchoInBrowser, TheOnScreenKeyboardTypesAsTheDesktopKeyboard) {
         << browser.error;
     ASSERT_TRUE(browser_tap(browser, 700, 450, true)) << browser.error;
     ASSERT_EQ(script("return document.activeElement ? document.activeElement.id : '';"), "command");
+    // The browser's protocol: a command and its parameters.
+    using Event = std::pair<const char*, std::string>;
+    auto key = [](const char* type, const char* name, int code) {
+        return Event{"Input.dispatchKeyEvent",
+                     std::string("{\"type\":\"") + type + "\",\"key\":\"" + name +
+                         "\",\"windowsVirtualKeyCode\":" + std::to_string(code) + "}"};
+    };
+    auto text = [](const char* typed) {
+        return Event{"Input.insertText", std::string("{\"text\":\"") + typed + "\"}"};
+    };
+    const Event unnamed_down = key("rawKeyDown", "Unidentified", 229);
+    const Event unnamed_up = key("keyUp", "Unidentified", 229);
     struct Typed {
-        const char* text;
+        const char* what;
+        std::vector<Event> events;
         unsigned modifiers; // as the desktop's row of the same key
         std::vector<std::string> inkeys;
         std::vector<int> hits;
     };
     const Typed typed[] = {
-        {"A", XTEST_SHIFT, {"65"}, {65, -65}},
-        {"a", 0, {"97"}, {97, -97}},
-        {"\\n", 0, {"13"}, {13, -13}},
+        {"Backspace on the empty field, unnamed", {unnamed_down, unnamed_up}, 0, {"8"}, {8, -8}},
+        {"Backspace on the empty field, named",
+         {key("rawKeyDown", "Backspace", 8), key("keyUp", "Backspace", 8)},
+         0,
+         {"8"},
+         {8, -8}},
+        {"an unnamed key that brings text",
+         {unnamed_down, text("a"), unnamed_up},
+         0,
+         {"97"},
+         {97, -97}},
+        {"A", {text("A")}, XTEST_SHIFT, {"65"}, {65, -65}},
+        {"a", {text("a")}, 0, {"97"}, {97, -97}},
+        {"Enter", {text("\\n")}, 0, {"13"}, {13, -13}},
     };
     for (const Typed& t : typed) {
-        SCOPED_TRACE(t.text);
-        ASSERT_TRUE(
-            browser_cdp(browser, "Input.insertText", std::string("{\"text\":\"") + t.text + "\"}"))
-            << browser.error;
+        SCOPED_TRACE(t.what);
+        for (const Event& event : t.events)
+            ASSERT_TRUE(browser_cdp(browser, event.first, event.second)) << browser.error;
         EXPECT_TRUE(echo_logged([&](const std::function<bool(const TextScreen&)>& ready,
                                     int timeout_ms) { return wait_echo(ready, timeout_ms); },
                                 screen, at, inkey_entries(t.inkeys),

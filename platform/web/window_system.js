@@ -25,7 +25,13 @@
 // game from its keydown and keyup events, with their modifiers, as above; what arrives as text
 // alone (from assistive technology, an input method, or the on-screen keyboard, which a tap on the
 // page opens) is handed to the game's typing as characters (web_window_typed), Enter and Backspace
-// included, which types each as a desktop keyboard would, Shift and all.
+// included, which types each as a desktop keyboard would, Shift and all. An input method's
+// composition is typed once, when it ends, as the text it changed in the field.
+//
+// The field holds the command as the game's editor echoes it, so that assistive technology reads
+// back what is being typed: letters and blanks in capitals, Backspace takes the last off, Enter
+// empties it, and so does every new wait for the player. Outside a composition the field is
+// rewritten to that command after every change; under one it is the input method's alone.
 //
 // The canvas is hidden from assistive technology; what the game says reaches it as text instead:
 // at each wait for the player the lines the wait adds (the transcript's, display/transcript.h: the
@@ -55,6 +61,10 @@ var LibraryWebWindow = {
     pictureHeight: 0,
     scale: 1,
     missed: false,
+    command: '',            // the command as the game's editor echoes it
+    composing: false,       // an input method composes in the field
+    composedFrom: '',       // the field as the composition found it
+    unknownOnEmpty: false,  // a key the browser does not name went down on the empty field
 
     special: {
       F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
@@ -134,6 +144,7 @@ var LibraryWebWindow = {
       }
       var key = WebWindow.translate(e);
       if (!key) {
+        if (e.keyCode == 229) WebWindow.unknownOnEmpty = WebWindow.field.value == '';
         WebWindow.reportState(e);
         return;
       }
@@ -143,6 +154,8 @@ var LibraryWebWindow = {
       WebWindow.reportState(e);
       if (held && key[0] == 2 && key[1] >= 112 && key[1] <= 117) return;
       WebWindow.report(key, true);
+      WebWindow.echo(WebWindow.editorCharacter(e, key));
+      WebWindow.showCommand();
     },
 
     onKeyUp: function(e) {
@@ -152,6 +165,13 @@ var LibraryWebWindow = {
         if (!WebWindow.pauseDown) return;
         WebWindow.pauseDown = false;
         _web_window_pause_key(WebWindow.pauseWasBreak ? 1 : 0, 0);
+        return;
+      }
+      // An on-screen keyboard's Backspace on the empty field: the browser names no key (229) and
+      // the field, having nothing to delete, reports no change.
+      if (e.keyCode == 229 && WebWindow.unknownOnEmpty) {
+        WebWindow.unknownOnEmpty = false;
+        WebWindow.typeText('\b');
         return;
       }
       var key = WebWindow.pressed[e.code] || WebWindow.translate(e);
@@ -183,26 +203,89 @@ var LibraryWebWindow = {
       _web_window_typed(character);
     },
 
-    // The field keeps one character, so that Backspace on it always has something to delete and
-    // reports it.
-    resetField: function() {
-      WebWindow.field.value = ' ';
-      WebWindow.field.setSelectionRange(1, 1);
+    // The character a key gives the command editor (key_hit's code): a character key's own, a
+    // letter with Ctrl the letter, Backspace 8 and Enter 13; with Ctrl Backspace is Delete, with
+    // Alt Enter is the full-screen switch, which the editor never sees. 0 for other keys.
+    editorCharacter: function(e, key) {
+      if (key[0] != 1) return 0;
+      if (e.key == 'Backspace') return key[2] ? 0 : 8;
+      if (e.key == 'Enter') return e.altKey ? 0 : 13;
+      return key[2] && key[1] < 32 ? key[1] + 64 : key[1];
     },
 
-    // Backspace and Enter as their characters; the typing leaves out what no key types.
-    onFieldInput: function(e) {
-      if (e.inputType == 'deleteContentBackward') {
-        WebWindow.type(8);
-      } else if (e.inputType == 'insertLineBreak' || e.inputType == 'insertParagraph') {
-        WebWindow.type(13);
-      } else if (e.data) {
-        Array.from(e.data).forEach(function(ch) {
-          var c = ch.codePointAt(0);
-          WebWindow.type(c == 10 ? 13 : c);
-        });
+    // The command after the character, as the editor echoes it: a letter or a blank added in
+    // capitals, the last character taken off by Backspace, the command given (emptied) by Enter;
+    // the editor takes no other character.
+    echo: function(c) {
+      if (c == 8) {
+        WebWindow.command = WebWindow.command.slice(0, -1);
+      } else if (c == 13) {
+        WebWindow.command = '';
+      } else if (/^[A-Za-z ]$/.test(String.fromCharCode(c))) {
+        WebWindow.command += String.fromCharCode(c).toUpperCase();
       }
-      WebWindow.resetField();
+    },
+
+    // Text that reaches the field alone, typed character by character, a line break as Enter.
+    typeText: function(text) {
+      if (!WebWindow.takesKeys()) return;
+      Array.from(text).forEach(function(ch) {
+        var c = ch.codePointAt(0) == 10 ? 13 : ch.codePointAt(0);
+        WebWindow.type(c);
+        WebWindow.echo(c);
+      });
+    },
+
+    // The field went from `before` to `after`: the game types what a player would type to make the
+    // same change at the end of the command, Backspace back to where they part, then the rest.
+    typeChange: function(before, after) {
+      var same = 0;
+      while (same < before.length && same < after.length && before[same] == after[same]) ++same;
+      WebWindow.typeText('\b'.repeat(before.length - same) + after.slice(same));
+    },
+
+    // The field shows the command, the caret at its end; under a composition it is left alone.
+    showCommand: function() {
+      var field = WebWindow.field;
+      if (!field || WebWindow.composing) return;
+      if (field.value != WebWindow.command) field.value = WebWindow.command;
+      var end = field.value.length;
+      if (field.selectionStart != end || field.selectionEnd != end)
+        field.setSelectionRange(end, end);
+    },
+
+    // Text typed into the field (the on-screen keyboard's letters, Backspace, Enter, a paste):
+    // typed into the game as the change it made to the command. While an input method composes,
+    // its text waits for the composition's end.
+    onFieldInput: function(e) {
+      WebWindow.unknownOnEmpty = false;
+      if (e.isComposing || WebWindow.composing) return;
+      WebWindow.typeChange(WebWindow.command, WebWindow.field.value);
+      WebWindow.showCommand();
+    },
+
+    onCompositionStart: function() {
+      WebWindow.unknownOnEmpty = false;
+      WebWindow.composing = true;
+      WebWindow.composedFrom = WebWindow.field.value;
+    },
+
+    // The composition's text is typed now, once: what it changed in the field since it began.
+    onCompositionEnd: function() {
+      WebWindow.composing = false;
+      WebWindow.typeChange(WebWindow.composedFrom, WebWindow.field.value);
+      WebWindow.showCommand();
+    },
+
+    // A new wait for the player: the command starts empty, as the editor's does at a new prompt
+    // (it drops the keys typed before it). The page learns of the wait from the game's text, which
+    // the transcript hands over at every new wait, as its screen is presented, and never for the
+    // keys typed into one prompt: no call of its own from the game is needed. The prompt's line is
+    // no sign of one: the transcript leaves it out where the same line stood on the screen it wrote
+    // before, as after a command that changed nothing.
+    newWait: function() {
+      WebWindow.command = '';
+      WebWindow.showCommand();
     },
 
     // Out of sight, but not out of reach of assistive technology.
@@ -230,6 +313,8 @@ var LibraryWebWindow = {
       document.body.appendChild(label);
       document.body.appendChild(field);
       field.addEventListener('input', WebWindow.onFieldInput);
+      field.addEventListener('compositionstart', WebWindow.onCompositionStart);
+      field.addEventListener('compositionend', WebWindow.onCompositionEnd);
       return field;
     },
 
@@ -252,33 +337,33 @@ var LibraryWebWindow = {
 
     // The line without the countdown (the game gives the time left as its status): the minutes
     // right-aligned in columns 32 to 35, a colon in column 36, then the seconds as the game
-    // prints a number ("05.25", or "0-.3" once the time is out). (Patterns stand in the
-    // functions: the library keeps no RegExp values.)
+    // prints a number ("05.25", or "0-.3" once the time is out); in a line of the row's words
+    // alone, the word of that form. (Patterns stand in the functions: the library keeps no RegExp
+    // values.)
     withoutCountdown: function(line) {
-      if (line.length < 37 || line[35] != ':' || !/^ *-?[0-9]+$/.test(line.slice(31, 35)))
-        return line;
+      if (line.length < 37 || line[35] != ':' || !/^ *-?[0-9]+$/.test(line.slice(31, 35))) {
+        return line.split(' ').filter(function(word) {
+          return !/^-?[0-9]+:0?-?[0-9.]+$/.test(word);
+        }).join(' ');
+      }
       var seconds = /^0?-?[0-9.]+/.exec(line.slice(36)) || ['0'];
       return line.slice(0, 31) + ' ' + line.slice(36 + seconds[0].length);
     },
 
-    // A line as the log reads it: the countdown taken out, the drawings at either side of the
-    // words (groups of characters with no letter and no digit) left out, the prompt's ">" kept,
-    // blanks between words as one.
+    // A line as the log reads it: as the transcript gives it (the row's words), the countdown taken
+    // out, no blanks at its ends; nothing for a line left empty or holding the prompt's ">" alone,
+    // the command not yet typed.
     lineToRead: function(line) {
       line = WebWindow.withoutCountdown(line);
-      var words = line.trim().split(/\s+/);
-      var drawing = function(word) { return !/[0-9A-Za-z\u00C0-\u024F]/.test(word); };
-      var first = 0, end = words.length;
-      while (first < end && drawing(words[first]) && !(first == 0 && words[0] == '>')) ++first;
-      while (end > first && drawing(words[end - 1])) --end;
-      if (first == end || (end - first == 1 && words[first] == '>')) return '';
-      return words.slice(first, end).join(' ');
+      var words = line.trim();
+      return words == '>' ? '' : words;
     },
 
-    // The lines a wait adds, read as above, to the log; blank lines (a cleared screen) and lines
-    // of drawings alone are left out.
+    // The lines a wait adds, read as above, to the log; blank lines (a cleared screen) are left
+    // out. The wait begins a new command.
     read: function(text) {
       if (!WebWindow.log) WebWindow.makeReading();
+      WebWindow.newWait();
       text.split('\n').forEach(function(line) {
         var words = WebWindow.lineToRead(line);
         if (words == '') return;
@@ -309,7 +394,7 @@ var LibraryWebWindow = {
     // A tap or a click on the page focuses the field (a tap opens the on-screen keyboard).
     onPointerDown: function(e) {
       if (e.target && e.target.closest && e.target.closest('button, #message-box')) return;
-      WebWindow.resetField();
+      WebWindow.showCommand();
       WebWindow.focusField();
       e.preventDefault();
     },
@@ -400,7 +485,6 @@ var LibraryWebWindow = {
 
   web_window_listen: function() {
     WebWindow.field = WebWindow.makeField();
-    WebWindow.resetField();
     if (!WebWindow.log) WebWindow.makeReading();
     window.addEventListener('keydown', WebWindow.onKeyDown, true);
     window.addEventListener('keyup', WebWindow.onKeyUp, true);

@@ -5,16 +5,19 @@
 // the browser would take, every row of the keyboard's tables, Pause and Ctrl+Break, a runtime
 // error's box answered Yes and No, a division by zero, the end notice, a key held while the page
 // loses the focus, the picture's box and scale on a desktop tab and on a phone upright and
-// sideways, text typed on the on-screen keyboard under touch emulation, a second visit with the
-// network gone, a load that bypasses the service worker, the app's manifest, the release zip
-// unpacked onto a plain static host, and what assistive technology reads: the log of the game's
-// lines, the time left, the labelled command field, and axe-core's check of the page. No test
-// leaves a warning or an error on the page's console.
+// sideways, text typed on the on-screen keyboard under touch emulation (its Backspace on the empty
+// field too), a second visit with the network gone, a load that bypasses the service worker, the
+// app's manifest, the release zip unpacked onto a plain static host, and what assistive
+// technology reads: the log of the game's lines, the time left, the labelled command field and
+// the command it holds (read back from the browser's accessibility tree), an input method's
+// composition, and axe-core's check of the page. No test leaves a warning or an error on the
+// page's console.
 //
 // The pages come from the environment (the web build's tests set it): ES_WEB_PAGE, the game's page
 // folder; ES_KEY_ECHO_PAGE, key_echo's; ES_SERVE_WEB, tools/serve-web.py.
 #include <gtest/gtest.h> // before Xlib, whose None and Bool macros it cannot stand
 
+#include "display/wait_lines.h"
 #include "game/texts.h"
 #include "game/world.h"
 #include "tests/browser/support/page.h"
@@ -27,13 +30,15 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -615,6 +620,77 @@ class GameForAssistiveTechnology : public GameInBrowser {
         return wait_until([&] { return count_in_log(line) > 0; }, react_ms, 50);
     }
 
+    // The lines the transcript writes at a wait at the screen read last (display/wait_lines.h), as
+    // the log takes them: blanks at the ends left off, and none that is empty or the prompt's ">"
+    // alone. Row 2, where the countdown stands, is left out: the countdown goes to the status.
+    std::vector<std::string> transcript_lines(WrittenLines& written, uint32_t clears) {
+        std::vector<uint8_t> cells;
+        for (size_t i = 0; i < screen.cells.size(); ++i) {
+            const ScreenCell& cell = screen.cells[i];
+            bool countdown_row = int(i) / screen.cols == 1;
+            cells.push_back(countdown_row ? ' ' : cell.character);
+            cells.push_back(uint8_t(cell.fg < 0 ? 0 : cell.fg | cell.bg << 4));
+        }
+        std::vector<uint8_t> marks(size_t(screen.rows), 0);
+        ScreenCells cells_of_screen = {cells.data(), marks.data(), screen.cols, screen.rows};
+        std::istringstream text(
+            wait_lines_new(written, wait_lines_of_cells(cells_of_screen, true), clears));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) {
+            line.erase(0, line.find_first_not_of(' '));
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (!line.empty() && line != ">") lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // The lines with a letter or a digit. A line of drawings alone may stand in the log where a
+    // wait found it the newest on the screen, as the game drew it, which no test can time.
+    static std::vector<std::string> with_words(std::vector<std::string> lines) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) {
+                                       return line.find_first_of(
+                                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst"
+                                                  "uvwxyz0123456789") == std::string::npos;
+                                   }),
+                    lines.end());
+        return lines;
+    }
+
+    // The command field's text: its value, and its value as the browser's accessibility tree
+    // gives it to assistive technology, when they differ.
+    std::string field_text() {
+        std::string value = script("return document.getElementById('command').value;");
+        std::string document = browser_cdp_result(browser, "DOM.getDocument", "{\"depth\":0}");
+        std::string nodes = browser_cdp_result(
+            browser, "Accessibility.queryAXTree",
+            "{\"nodeId\":" + json_member(json_member(document, "root"), "nodeId") +
+                ",\"accessibleName\":\"Command\",\"role\":\"textbox\"}");
+        size_t at = nodes.rfind("\"value\":{\"type\":\"string\"");
+        std::string read =
+            at == std::string::npos
+                ? ""
+                : json_text(json_member(json_member(nodes.substr(at), "value"), "value"));
+        return read == value ? value : value + " (read as " + read + ")";
+    }
+
+    // Waits until the prompt's echo at the first place after `moves` moves shows `typed` and the
+    // field holds it too.
+    testing::AssertionResult field_holds_echo(const std::string& typed, int moves = 0) {
+        if (!wait_screen([&](const TextScreen& s) { return turn_screen_is(s, 1, moves, typed); },
+                         react_ms))
+            return testing::AssertionFailure() << turn_screen_is(screen, 1, moves, typed).message();
+        std::string held;
+        if (!wait_until(
+                [&] {
+                    held = field_text();
+                    return held == typed;
+                },
+                react_ms, 50))
+            return testing::AssertionFailure() << "the field holds \"" << held << "\"";
+        return testing::AssertionSuccess();
+    }
+
     // axe-core's serious and critical violations on the page as it stands, one a line.
     std::string serious_violations() {
         std::ifstream file(environment("ES_AXE"));
@@ -630,9 +706,9 @@ class GameForAssistiveTechnology : public GameInBrowser {
     }
 };
 
-// The canvas is hidden; the log (role log, read politely) has the introduction's lines and the
-// first turn's description whole, no drawings, and the command HELP, typed key by key, once and
-// never as it was typed; the time left stands in a quiet status, not in the log; the labelled
+// The canvas is hidden; the log (role log, read politely) has the lines the transcript writes at
+// the introduction and the first turn, as they come, and the command HELP, typed key by key, once
+// and never as it was typed; the time left stands in a quiet status, not in the log; the labelled
 // field has the focus, a click on the page gives it back. axe-core finds nothing serious at the
 // introduction, the first turn and the HELP screen.
 TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCommands) {
@@ -657,9 +733,17 @@ TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCo
     EXPECT_TRUE(log_shows(IntroductionText.lines[0])) << "the introduction's first line:\n"
                                                       << ::testing::PrintToString(log_lines());
     EXPECT_EQ(serious_violations(), "") << "at the introduction";
+    ASSERT_TRUE(read_screen());
+    WrittenLines written{};
+    std::vector<std::string> expected = transcript_lines(written, 1);
 
     begin_play();
     ASSERT_FALSE(HasFatalFailure());
+    for (const std::string& line : transcript_lines(written, 2)) expected.push_back(line);
+    EXPECT_TRUE(
+        wait_until([&] { return with_words(log_lines()) == with_words(expected); }, react_ms, 50))
+        << ::testing::PrintToString(log_lines()) << "\nexpected "
+        << ::testing::PrintToString(expected);
     for (const std::string& line : lines_of(text_description(WORLD_START_LOCATION)))
         EXPECT_TRUE(log_shows(line)) << line;
     std::string time_left;
@@ -672,15 +756,6 @@ TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCo
         },
         react_ms, 50))
         << time_left << " / " << ::testing::PrintToString(log_lines());
-    for (const std::string& line : log_lines()) {
-        EXPECT_NE(
-            line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
-            std::string::npos)
-            << "a drawing in the log: " << line;
-        EXPECT_FALSE(isdigit(static_cast<unsigned char>(line[0])) &&
-                     line.find(':') != std::string::npos)
-            << "the countdown in the log: " << line;
-    }
     EXPECT_EQ(serious_violations(), "") << "at the first turn";
 
     // A click on the page leaves the keys' field focused.
@@ -697,6 +772,82 @@ TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCo
     for (const char* typed : {"> H", "> HE", "> HEL"}) EXPECT_EQ(count_in_log(typed), 0u) << typed;
     EXPECT_EQ(serious_violations(), "") << "on the HELP screen";
     EXPECT_EQ(script("return document.activeElement.id;"), "command");
+}
+
+// The command field holds what the prompt's echo shows, and assistive technology reads it back
+// so: the desktop's keys and the on-screen keyboard's text and Backspace alike, in capitals,
+// without what the editor leaves out. Enter empties it, and so does the next prompt, though a key
+// went to the screen between.
+TEST_F(GameForAssistiveTechnology, TheCommandFieldHoldsWhatTheEchoShows) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(field_holds_echo("")) << "the key that began the game stands in the field";
+    // An on-screen keyboard deletes through the browser's editing, as execCommand('delete') does,
+    // where the protocol's Backspace would be a key that the page takes from its keydown.
+    auto deletions = [&](int n) {
+        return script("for (var i = 0; i < " + std::to_string(n) +
+                      "; ++i) document.execCommand('delete'); return 'done';") == "done";
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        const char* echo;
+    };
+    const Step steps[] = {
+        {"letters", [&] { return browser_type(browser, "lox"); }, "LOX"},
+        {"Backspace", [&] { return browser_key(browser, wd_key::Backspace); }, "LO"},
+        {"a digit and a comma, which the editor leaves out",
+         [&] { return browser_type(browser, "o1,"); }, "LOO"},
+        {"a letter with Ctrl", [&] { return browser_key(browser, "k", {wd_key::Control}); },
+         "LOOK"},
+        {"the on-screen keyboard's text",
+         [&] { return browser_cdp(browser, "Input.insertText", "{\"text\":\" at\"}"); }, "LOOK AT"},
+        {"the on-screen keyboard's Backspace", [&] { return deletions(3); }, "LOOK"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.act()) << browser.error;
+        ASSERT_TRUE(field_holds_echo(step.echo));
+    }
+    ASSERT_TRUE(browser_key(browser, wd_key::Return));
+    EXPECT_TRUE(wait_until([&] { return field_text().empty(); }, react_ms, 50))
+        << "after Enter the field holds " << field_text();
+    ASSERT_TRUE(wait_screen(look_screen_shows, react_ms));
+    ASSERT_TRUE(browser_key(browser, "x"));
+    EXPECT_TRUE(field_holds_echo("", 1)) << "at the next prompt";
+}
+
+// An input method's composition is typed once, at its end: while it composes the game takes
+// nothing of it and the field keeps it as the input method has it; its end types the text it
+// committed after what was typed before it. The composition is the browser's own, begun and
+// updated by its protocol's Input.imeSetComposition and committed by Input.insertText, as an input
+// method drives it: the events, their order and isComposing are the browser's.
+TEST_F(GameForAssistiveTechnology, AnInputMethodsCompositionIsTypedOnceAtItsEnd) {
+    start_game();
+    ASSERT_FALSE(HasFatalFailure());
+    begin_play();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(browser_type(browser, "lo"));
+    ASSERT_TRUE(field_holds_echo("LO"));
+    for (const char* composed : {"o", "oc"}) {
+        std::string at = std::to_string(strlen(composed));
+        ASSERT_TRUE(browser_cdp(browser, "Input.imeSetComposition",
+                                std::string("{\"text\":\"") + composed + "\",\"selectionStart\":" +
+                                    at + ",\"selectionEnd\":" + at + "}"))
+            << browser.error;
+    }
+    sleep_ms(settle_ms);
+    ASSERT_TRUE(read_screen());
+    EXPECT_TRUE(turn_screen_is(screen, 1, 0, "LO")) << "the composition was typed before its end";
+    EXPECT_EQ(field_text(), "LOoc") << "the field was rewritten under the composition";
+    ASSERT_TRUE(browser_cdp(browser, "Input.insertText", "{\"text\":\"ok\"}")) << browser.error;
+    EXPECT_TRUE(field_holds_echo("LOOK"));
+    sleep_ms(settle_ms);
+    EXPECT_TRUE(field_holds_echo("LOOK")) << "typed more than once";
+    ASSERT_TRUE(browser_key(browser, wd_key::Return));
+    EXPECT_TRUE(wait_screen(look_screen_shows, react_ms));
 }
 
 // ---- key_echo --------------------------------------------------------------------------------
@@ -793,7 +944,9 @@ TEST_F(KeyEchoInBrowser, EveryKeyOfTheTablesGivesWhatItGivesOnTheDesktop) {
 }
 
 // The on-screen keyboard's characters are typed as a desktop keyboard types them: a capital with
-// Shift held around it, a small letter alone, Enter as its key.
+// Shift held around it, a small letter alone, Enter as its key. Its Backspace on the empty field,
+// which leaves the field as it was, reaches the program too, whether the browser names the key or
+// not (229, as the keyboards of phones send it); an unnamed key that brings text is that text.
 TEST_F(KeyEchoInBrowser, TheOnScreenKeyboardTypesAsTheDesktopKeyboard) {
     start_echo();
     ASSERT_FALSE(HasFatalFailure());
@@ -803,22 +956,45 @@ TEST_F(KeyEchoInBrowser, TheOnScreenKeyboardTypesAsTheDesktopKeyboard) {
         << browser.error;
     ASSERT_TRUE(browser_tap(browser, 700, 450, true)) << browser.error;
     ASSERT_EQ(script("return document.activeElement ? document.activeElement.id : '';"), "command");
+    // The browser's protocol: a command and its parameters.
+    using Event = std::pair<const char*, std::string>;
+    auto key = [](const char* type, const char* name, int code) {
+        return Event{"Input.dispatchKeyEvent",
+                     std::string("{\"type\":\"") + type + "\",\"key\":\"" + name +
+                         "\",\"windowsVirtualKeyCode\":" + std::to_string(code) + "}"};
+    };
+    auto text = [](const char* typed) {
+        return Event{"Input.insertText", std::string("{\"text\":\"") + typed + "\"}"};
+    };
+    const Event unnamed_down = key("rawKeyDown", "Unidentified", 229);
+    const Event unnamed_up = key("keyUp", "Unidentified", 229);
     struct Typed {
-        const char* text;
+        const char* what;
+        std::vector<Event> events;
         unsigned modifiers; // as the desktop's row of the same key
         std::vector<std::string> inkeys;
         std::vector<int> hits;
     };
     const Typed typed[] = {
-        {"A", XTEST_SHIFT, {"65"}, {65, -65}},
-        {"a", 0, {"97"}, {97, -97}},
-        {"\\n", 0, {"13"}, {13, -13}},
+        {"Backspace on the empty field, unnamed", {unnamed_down, unnamed_up}, 0, {"8"}, {8, -8}},
+        {"Backspace on the empty field, named",
+         {key("rawKeyDown", "Backspace", 8), key("keyUp", "Backspace", 8)},
+         0,
+         {"8"},
+         {8, -8}},
+        {"an unnamed key that brings text",
+         {unnamed_down, text("a"), unnamed_up},
+         0,
+         {"97"},
+         {97, -97}},
+        {"A", {text("A")}, XTEST_SHIFT, {"65"}, {65, -65}},
+        {"a", {text("a")}, 0, {"97"}, {97, -97}},
+        {"Enter", {text("\\n")}, 0, {"13"}, {13, -13}},
     };
     for (const Typed& t : typed) {
-        SCOPED_TRACE(t.text);
-        ASSERT_TRUE(
-            browser_cdp(browser, "Input.insertText", std::string("{\"text\":\"") + t.text + "\"}"))
-            << browser.error;
+        SCOPED_TRACE(t.what);
+        for (const Event& event : t.events)
+            ASSERT_TRUE(browser_cdp(browser, event.first, event.second)) << browser.error;
         EXPECT_TRUE(echo_logged([&](const std::function<bool(const TextScreen&)>& ready,
                                     int timeout_ms) { return wait_echo(ready, timeout_ms); },
                                 screen, at, inkey_entries(t.inkeys),

@@ -8,10 +8,10 @@
 // sideways, text typed on the on-screen keyboard under touch emulation (its Backspace on the empty
 // field too), a second visit with the network gone, a load that bypasses the service worker, the
 // app's manifest, the release zip unpacked onto a plain static host, and what assistive
-// technology reads: the log of the game's lines, the time left, the labelled command field and
-// the command it holds (read back from the browser's accessibility tree), an input method's
-// composition, and axe-core's check of the page. No test leaves a warning or an error on the
-// page's console.
+// technology reads: the log of the game's lines (a fast player's turns and commands in it once
+// each), the time left, the labelled command field and the command it holds (read back from the
+// browser's accessibility tree), an input method's composition, and axe-core's check of the page.
+// No test leaves a warning or an error on the page's console.
 //
 // The pages come from the environment (the web build's tests set it): ES_WEB_PAGE, the game's page
 // folder; ES_KEY_ECHO_PAGE, key_echo's; ES_SERVE_WEB, tools/serve-web.py.
@@ -30,6 +30,8 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -691,6 +694,44 @@ class GameForAssistiveTechnology : public GameInBrowser {
         return testing::AssertionSuccess();
     }
 
+    // The moves the counter shows, or -1 where no row holds it.
+    static int moves_shown(const TextScreen& s) {
+        int row = moves_row(s);
+        return row == 0 ? -1 : atoi(row_text(s, row).c_str() + 6);
+    }
+
+    // The prompt's line: the last row above the bottom one that is not blank.
+    static std::string prompt_line(const TextScreen& s) {
+        for (int row = 24; row >= 3; --row)
+            if (std::string text = row_text(s, row); !text.empty()) return text;
+        return "";
+    }
+
+    // The moves played once every key typed so far has been taken or lost: an X typed at a
+    // prompt shows in its echo only after the keys before it, and while a turn is still to come
+    // its prompt loses the X, which is typed again at that one. -1 when no prompt echoes it.
+    int moves_once_keys_are_done() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!wait_screen(
+                    [](const TextScreen& s) {
+                        return countdown_shows(s) && moves_shown(s) >= 0 && prompt_line(s) == ">";
+                    },
+                    react_ms))
+                return -1;
+            int at = moves_shown(screen);
+            if (!browser_type(browser, "x")) return -1;
+            if (!wait_screen(
+                    [&](const TextScreen& s) {
+                        return countdown_shows(s) &&
+                               (prompt_line(s) == "> X" || moves_shown(s) != at);
+                    },
+                    react_ms))
+                return -1;
+            if (prompt_line(screen) == "> X") return moves_shown(screen);
+        }
+        return -1;
+    }
+
     // axe-core's serious and critical violations on the page as it stands, one a line.
     std::string serious_violations() {
         std::ifstream file(environment("ES_AXE"));
@@ -772,6 +813,94 @@ TEST_F(GameForAssistiveTechnology, TheLogReadsTheGamesLinesAndTheFieldTakesTheCo
     for (const char* typed : {"> H", "> HE", "> HEL"}) EXPECT_EQ(count_in_log(typed), 0u) << typed;
     EXPECT_EQ(serious_violations(), "") << "on the HELP screen";
     EXPECT_EQ(script("return document.activeElement.id;"), "command");
+}
+
+// A fast player's turns each stand in the log once, and so does each command given: the screen
+// that a typed-ahead key ends is written as the program takes the key, though no wait came. The
+// first ten moves of the shortest way, typed the moment each prompt is drawn; then typed 90 ms
+// apart without waiting for the prompts, where a prompt loses the keys typed before it appeared
+// (the game's rule), and the turns played are those the picture's counter shows.
+TEST_F(GameForAssistiveTechnology, AFastPlayersTurnsAndCommandsStandInTheLogOnceEach) {
+    std::vector<WayMove> way = shortest_way_moves();
+    way.resize(10);
+    struct Pace {
+        const char* name;
+        int apart_ms; // 0: each move at its prompt
+    };
+    const Pace paces[] = {{"each move at its prompt", 0}, {"moves 90 ms apart", 90}};
+    for (const Pace& pace : paces) {
+        SCOPED_TRACE(pace.name);
+        start_game();
+        ASSERT_FALSE(HasFatalFailure());
+        begin_play();
+        ASSERT_FALSE(HasFatalFailure());
+        if (pace.apart_ms == 0) {
+            int moves = 0;
+            for (const WayMove& move : way) {
+                ASSERT_TRUE(turn_shows(moves)) << "no prompt at move " << moves;
+                ASSERT_TRUE(browser_type(browser, std::string(move.command) + "\n"))
+                    << browser.error;
+                ++moves;
+            }
+        } else {
+            auto next = std::chrono::steady_clock::now();
+            for (const WayMove& move : way) {
+                std::this_thread::sleep_until(next);
+                next += std::chrono::milliseconds(pace.apart_ms);
+                ASSERT_TRUE(browser_type(browser, std::string(move.command) + "\n"))
+                    << browser.error;
+            }
+        }
+        int played = moves_once_keys_are_done();
+        ASSERT_GE(played, 0) << "no prompt took a key after the moves";
+        printf("%s: %d of %zu moves played\n", pace.name, played, way.size());
+        if (pace.apart_ms == 0) {
+            EXPECT_EQ(played, int(way.size()));
+        }
+        std::string last_counter = "Moves: " + std::to_string(played);
+        EXPECT_TRUE(log_shows(last_counter)) << ::testing::PrintToString(log_lines());
+        std::vector<std::string> log = log_lines();
+
+        // The counters as the log has them, in order, and after each the command lines up to the
+        // next: the command given at that turn.
+        std::vector<std::string> counters, expected_counters;
+        std::vector<std::vector<std::string>> given;
+        for (const std::string& line : log) {
+            if (line.rfind("Moves: ", 0) == 0) {
+                counters.push_back(line);
+                given.emplace_back();
+            } else if (line.rfind("> ", 0) == 0) {
+                if (given.empty()) given.emplace_back();
+                given.back().push_back(line);
+            }
+        }
+        for (int k = 0; k <= played; ++k)
+            expected_counters.push_back("Moves: " + std::to_string(k));
+        EXPECT_EQ(counters, expected_counters) << "the log:\n" << ::testing::PrintToString(log);
+
+        // Each turn's command once, at every prompt the move typed there; where a prompt lost a
+        // move's letter and took its Enter, the empty command stands as no line. The commands of
+        // the log, walked on the map, lead where the picture stands.
+        int location = WORLD_START_LOCATION;
+        for (size_t turn = 0; turn < given.size(); ++turn) {
+            const std::vector<std::string>& lines = given[turn];
+            EXPECT_LE(lines.size(), 1u)
+                << "after " << (turn < counters.size() ? counters[turn] : "") << ": "
+                << ::testing::PrintToString(lines);
+            if (pace.apart_ms == 0 && turn < way.size()) {
+                std::string typed = std::string("> ") + char(toupper(*way[turn].command));
+                EXPECT_EQ(lines, std::vector<std::string>{typed}) << "after Moves: " << turn;
+            }
+            for (const std::string& line : lines) {
+                Direction direction = line == "> E" ? Direction::east : Direction::north;
+                EXPECT_TRUE(line == "> E" || line == "> N") << line;
+                if (int next = world_exit(location, direction)) location = next;
+            }
+        }
+        EXPECT_TRUE(turn_screen_is(screen, location, played, "X"))
+            << "the log's commands lead to " << location;
+        TearDown();
+    }
 }
 
 // The command field holds what the prompt's echo shows, and assistive technology reads it back

@@ -332,9 +332,9 @@ void record_wait(int32_t wait, uint32_t presses_seen) {
 
 // The program thread tells a wait for the player once a wait: the prompt's when the screen is
 // presented after key_hit found nothing twice in a row, or once after a key_inkey that found
-// nothing (the end of a drain), or at the next empty read without a presentation; key_inkey when it is about to wait for the second time (the
-// first may end a drain), rt_sleep without a duration; each with the presses it had seen before
-// it looked.
+// nothing (the end of a drain), or at the next empty read without a presentation; key_inkey when it
+// is about to wait for the second time (the first may end a drain), rt_sleep without a duration;
+// each with the presses it had seen before it looked.
 TEST(Keyboard, WaitsForThePlayerAreToldOnceAWait) {
     fresh_keyboard();
     rt_set_player_wait_handler(record_wait);

@@ -45,7 +45,7 @@ constexpr char DISPLAY_GONE_LINE[] = "empty-streets: the X display went away\n";
 // waits for the shutdown before it ends the process itself: a program thread held where it cannot
 // stop (in a division by zero, whose box the fault thread was showing) holds the shutdown for
 // good.
-constexpr int DISPLAY_GONE_WAIT_MS = 2000;
+constexpr int DISPLAY_GONE_WAIT_MS = 250;
 
 // The program thread restores a chained program's state, if it was handed one, then runs the
 // routine. A routine that returns (the game never does) parks the thread like the end of the

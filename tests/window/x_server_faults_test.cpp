@@ -261,14 +261,14 @@ TEST_F(ServerFaults, TheServerGoneAtAKeyWaitThePromptOrABoxEndsTheGameInOrder) {
     }
     // The box of a runtime error is the program thread's; a division by zero's is the fault
     // thread's, while the program thread is held in the fault and cannot stop: that thread ends
-    // the process itself once the shutdown has not (after two seconds).
+    // the process itself once the shutdown has not (after a quarter of a second).
     struct BoxCase {
         const char* raise;
         const char* caption;
         int within_ms;
     } boxes[] = {
         {"error", "Unhandled Error #9", 1000},
-        {"divide", "Critical Error", 3000},
+        {"divide", "Critical Error", 1000},
     };
     for (const BoxCase& c : boxes) {
         SCOPED_TRACE(std::string("with the box of \"") + c.caption + "\" open");

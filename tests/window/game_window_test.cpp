@@ -134,6 +134,16 @@ class GameInWindow : public ProgramInWindow {
         EXPECT_TRUE(turn_screen_is(screen, 1, 0));
     }
 
+    // Waits for the prompt of the turn whose counter reads `counter`: the editor has drawn it.
+    bool await_prompt(const std::string& counter) {
+        return wait_screen(
+            [&](const TextScreen& s) {
+                int row = moves_row(s);
+                return countdown_shows(s) && row != 0 && row_text(s, row) == counter;
+            },
+            react_ms);
+    }
+
     bool through_faketime = false;
     Clock::time_point window_found;
 };
@@ -160,13 +170,7 @@ TEST_F(GameInWindow, AWholeGameByTheShortestWayEndsWithTheCreditsAndExitCode0) {
         command(move.command);
         ASSERT_FALSE(HasFatalFailure());
         std::string counter = moves_counter(++moves);
-        ASSERT_TRUE(wait_screen(
-            [&](const TextScreen& s) {
-                int row = moves_row(s);
-                return countdown_shows(s) && row != 0 && row_text(s, row) == counter;
-            },
-            react_ms))
-            << "no turn " << moves;
+        ASSERT_TRUE(await_prompt(counter)) << "no turn " << moves;
         ASSERT_TRUE(turn_screen_is(screen, move.to, moves)) << "at " << move.to;
         ASSERT_TRUE(transcript_holds(transcript, counter)) << "turn " << moves;
     }
@@ -232,13 +236,7 @@ TEST_F(GameInWindow, AFastPlayersTurnsAllReachTheTranscript) {
     std::vector<std::string> commands;
     for (int moves = 0; moves < MOVES; ++moves) {
         std::string counter = moves_counter(moves);
-        ASSERT_TRUE(wait_screen(
-            [&](const TextScreen& s) {
-                int row = moves_row(s);
-                return countdown_shows(s) && row != 0 && row_text(s, row) == counter;
-            },
-            react_ms))
-            << "no turn " << moves;
+        ASSERT_TRUE(await_prompt(counter)) << "no turn " << moves;
         ASSERT_TRUE(xtest_type(display, std::string(way[size_t(moves)].command) + "\n"));
         std::string command = way[size_t(moves)].command;
         for (char& c : command) c = char(toupper(uint8_t(c)));
